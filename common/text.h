@@ -1,0 +1,30 @@
+// Text for standard output. The programs' messages are written in UTF-8 in
+// the source; a terminal or file in a locale that is not UTF-8 gets plain
+// ASCII stand-ins (ü -> ue, ß -> ss) instead of mojibake.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Takes the user's locale for character handling and remembers whether it
+// is UTF-8. Call once at program start.
+void init_locale();
+bool locale_is_utf8();
+void set_locale_utf8(bool utf8);  // for tests
+
+// `utf8` as the locale can show it.
+std::string for_locale(std::string_view utf8);
+
+// ASCII stand-in for UTF-8 text, character by character.
+std::string to_ascii(std::string_view utf8);
+
+// Decodes one UTF-8 sequence starting at s[i] and advances i; a malformed
+// sequence gives U+FFFD and consumes one byte.
+char32_t decode_utf8(std::string_view s, size_t& i);
+
+// Writes a message to standard output in the locale's encoding and flushes.
+void print(std::string_view utf8);
+
+}  // namespace text

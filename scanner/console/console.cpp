@@ -1,0 +1,77 @@
+#include "console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace con {
+
+namespace {
+Console* g_console = nullptr;
+
+std::string vformat(const char* fmt, va_list ap) {
+    va_list copy;
+    va_copy(copy, ap);
+    char buf[512];
+    const int n = std::vsnprintf(buf, sizeof buf, fmt, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), fmt, ap);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+}  // namespace
+
+void install(Console* c) { g_console = c; }
+Console& current() { return *g_console; }
+
+void clrscr() {
+    current().ensure_taken();
+    current().screen().clear();
+}
+
+void gotoxy(int col, int row) {
+    current().ensure_taken();
+    current().screen().gotoxy(col, row);
+}
+
+void textcolor(int color) { current().screen().textcolor(color); }
+void textbackground(int color) { current().screen().textbackground(color); }
+
+int cprintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string s = vformat(fmt, ap);
+    va_end(ap);
+    current().ensure_taken();
+    current().screen().put_text(s);
+    return static_cast<int>(s.size());
+}
+
+void _setcursortype(int type) { current().screen().set_cursor_visible(type != 0); }
+
+int kbhit() { return current().kbhit() ? 1 : 0; }
+int getch() { return current().getch(); }
+void delay(unsigned ms) { current().delay(ms); }
+void gettime(time* t) { current().gettime(t); }
+void getdate(date* d) { current().getdate(d); }
+bool wait_key(unsigned max_ms) { return current().wait_key(max_ms); }
+unsigned ms_to_next_second() { return current().ms_to_next_second(); }
+
+int printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string s = vformat(fmt, ap);
+    va_end(ap);
+    Console& c = current();
+    if (c.screen_taken() && c.stdout_is_screen()) {
+        c.screen().put_stdout_text(s);
+    } else {
+        c.write_stdout(s);
+    }
+    return static_cast<int>(s.size());
+}
+
+}  // namespace con

@@ -1,0 +1,100 @@
+// The console: everything the scanner sees of the machine it runs on. The
+// screen, the keys, the time of day, the date, every pause and the text for
+// standard output pass through one Console. The terminal console drives the
+// controlling terminal; the scripted console (for tests) runs a virtual
+// clock and takes its keys from a script.
+//
+// The free functions below are the console library the program is written
+// against, with the names and meanings of the PC's run-time library.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen.h"
+
+namespace con {
+
+// The platform's time-of-day record.
+struct time {
+    uint8_t ti_min;
+    uint8_t ti_hour;
+    uint8_t ti_hund;  // hundredths of a second
+    uint8_t ti_sec;
+};
+
+// The platform's date record.
+struct date {
+    int16_t da_year;
+    uint8_t da_day;
+    uint8_t da_mon;
+};
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+
+    // The screen is taken on the first drawing call; before that, standard
+    // output is printed plainly and nothing is cleared or drawn.
+    bool screen_taken() const { return taken_; }
+    void ensure_taken() {
+        if (!taken_) {
+            taken_ = true;
+            take_screen();
+        }
+    }
+
+    // Keys: PC key codes, an extended key as 0 followed by its scan code.
+    virtual bool kbhit() = 0;
+    virtual int getch() = 0;
+    // Sleeps until a key is waiting or `max_ms` have passed; true if a key is
+    // waiting.
+    virtual bool wait_key(unsigned max_ms) = 0;
+    // Milliseconds until the time of day reaches its next whole second.
+    virtual unsigned ms_to_next_second() = 0;
+
+    virtual void delay(unsigned ms) = 0;
+    virtual void gettime(time* t) = 0;
+    virtual void getdate(date* d) = 0;
+
+    // Where printf text goes: through the screen when standard output is the
+    // terminal the screen is on (and the screen is taken), else out as bytes.
+    virtual bool stdout_is_screen() const = 0;
+    virtual void write_stdout(std::string_view utf8) = 0;
+
+protected:
+    virtual void take_screen() {}
+
+    Screen screen_;
+
+private:
+    bool taken_ = false;
+};
+
+// Makes `c` the console that the functions below use.
+void install(Console* c);
+Console& current();
+
+void clrscr();
+void gotoxy(int col, int row);
+void textcolor(int color);
+void textbackground(int color);
+int cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void _setcursortype(int type);  // 0 hides the cursor
+int kbhit();
+int getch();
+void delay(unsigned ms);
+void gettime(time* t);
+void getdate(date* d);
+
+// Standard output, as the program's printf.
+int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Waits for a key for at most `max_ms`, sleeping; true if one is waiting.
+bool wait_key(unsigned max_ms);
+unsigned ms_to_next_second();
+
+}  // namespace con

@@ -1,0 +1,79 @@
+#include "screen.h"
+
+#include "cp437.h"
+#include "text.h"
+
+namespace con {
+
+void Screen::clear() {
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kCols; ++c) {
+            cells_[r - 1][c - 1] = Cell{' ', attr_};
+            if (on_write) on_write(c, r);
+        }
+    }
+    x_ = 1;
+    y_ = 1;
+}
+
+void Screen::gotoxy(int col, int row) {
+    // Like the PC library, a position off the screen is ignored.
+    if (col < 1 || col > kCols || row < 1 || row > kRows) return;
+    x_ = col;
+    y_ = row;
+}
+
+void Screen::textcolor(int color) {
+    attr_ = static_cast<uint8_t>((attr_ & 0x70) | (color & 0x0F) | ((color & 0x80) ? kBlink : 0));
+}
+
+void Screen::textbackground(int color) {
+    attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((color & 0x07) << 4));
+}
+
+void Screen::put(uint8_t ch) {
+    if (y_ > kRows) return;
+    cells_[y_ - 1][x_ - 1] = Cell{ch, attr_};
+    if (on_write) on_write(x_, y_);
+    if (++x_ > kCols) newline();
+}
+
+void Screen::newline() {
+    x_ = 1;
+    ++y_;  // may pass row 25: later output is dropped, never scrolled
+}
+
+void Screen::put_unicode(char32_t cp) {
+    const int b = unicode_to_cp437(cp);
+    put(static_cast<uint8_t>(b < 0 ? '?' : b));
+}
+
+void Screen::put_text(std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) put_unicode(text::decode_utf8(utf8, i));
+}
+
+void Screen::put_stdout_text(std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t cp = text::decode_utf8(utf8, i);
+        if (cp == U'\n') {
+            newline();
+        } else if (cp == U'\r') {
+            x_ = 1;
+        } else {
+            put_unicode(cp);
+        }
+    }
+}
+
+std::string Screen::row_text(int row) const {
+    std::string out;
+    for (int c = 1; c <= kCols; ++c) {
+        char buf[4];
+        int len = 0;
+        append_utf8(cp437_to_unicode(at(c, row).ch), buf, len);
+        out.append(buf, len);
+    }
+    return out;
+}
+
+}  // namespace con

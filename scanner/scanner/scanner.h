@@ -1,0 +1,70 @@
+// The Leerbau scanner: program-wide state and routines.
+//
+// The program is plain and procedural: parameterless routines acting on the
+// variables below, all set before the menu starts. Everything it shows,
+// reads or waits for goes through the console (console/console.h).
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+namespace scanner {
+
+// --- Start-up and count check -------------------------------------------
+
+extern int16_t HW;             // 1: probe the hardware, 0: placeholders (-h)
+extern con::time first_zeit;   // the moment the scanner started
+extern int16_t anzahl;         // the chip count from the count file
+
+// HW as the command line sets it: 0 when the first argument starts with
+// "-h" or "-H", 1 otherwise.
+int16_t probe_switch(int argc, const char* const* argv);
+
+// The whole run; always returns 0.
+int main(int argc, char** argv);
+
+// Fills the hardware summary and reads the count: 0 to go on to the menu,
+// 1 to end (after one of the start-up messages).
+int ini();
+
+// --- Hardware probe -------------------------------------------------------
+
+extern char CPU[4];      // PC type: "PC", "XT", "AT", "???"
+extern char floppy[6];   // "A:", "A: B:", "genug", "???"
+extern char BIOS[6];     // "c000h", "???"
+extern int16_t mem1;     // conventional memory in kilobytes
+extern uint16_t mem2;    // segment of the probe block
+extern uint16_t mem3;    // the second memory figure
+
+// Fills the summary above according to HW.
+void probe();
+
+// --- Clock and key wait ---------------------------------------------------
+
+extern con::time zeit;   // time of day of the latest refresh
+extern con::date d;      // the date shown in the panel
+
+// Redraws the time of day, the elapsed time and, at a full hour, the date;
+// leaves white on blue in force.
+void zeit_rechnen();
+
+// The next key, with the clock kept running until it comes.
+int my_getch();
+
+// --- Screens --------------------------------------------------------------
+
+void frame();     // the framed screen with the information panel
+void win();       // the main menu; returns when the program is to end
+void s_show();    // selection on Starten
+void a_show();    // selection on Abbruch
+void h_show();    // selection on Hilfe
+void my_start();  // the scan sequence
+void my_hilfe();  // the help page
+void my_ende();   // the farewell
+
+// Puts every program-wide variable back to its value before start-up, so
+// that one process (a test) can run the program several times.
+void reset_state();
+
+}  // namespace scanner

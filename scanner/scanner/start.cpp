@@ -1,0 +1,46 @@
+// Start-up: the -h switch, the start time, the hidden cursor and the count
+// check that decides whether the menu may start.
+#include <cstdio>
+
+#include "countfile.h"
+#include "scanner.h"
+
+namespace scanner {
+
+int16_t HW = 1;
+con::time first_zeit{};
+int16_t anzahl = 0;
+
+int16_t probe_switch(int argc, const char* const* argv) {
+    if (argc < 2 || argv[1] == nullptr) return 1;
+    const char* a = argv[1];
+    return (a[0] == '-' && (a[1] == 'h' || a[1] == 'H')) ? 0 : 1;
+}
+
+int ini() {
+    probe();
+
+    std::FILE* fp = std::fopen(countfile::kName, "r");
+    if (fp == nullptr) {
+        con::printf("%s", countfile::kMissingMessage);
+        return 1;
+    }
+    anzahl = countfile::read_first_value(fp);
+    std::fclose(fp);
+    if (!countfile::is_set_up(anzahl)) {
+        con::printf("\nSie müssen erst SETUP starten\n");
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    reset_state();
+    HW = probe_switch(argc, argv);
+    con::gettime(&first_zeit);
+    con::_setcursortype(0);
+    if (ini() == 0) win();
+    return 0;
+}
+
+}  // namespace scanner

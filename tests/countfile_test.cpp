@@ -1,0 +1,63 @@
+#include "countfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Case {
+    const char* text;
+    int16_t value;
+    bool set_up;
+};
+
+// The first value as "%d\n" reads it, with saturation beyond 16 bits.
+const Case kCases[] = {
+    {"25\n", 25, false},
+    {"21\n", 21, false},
+    {"20\n", 20, true},
+    {"0\n", 0, true},
+    {"-5\n", -5, true},
+    {"+7\n", 7, true},
+    {"", 0, true},                   // empty file: no number, 0
+    {"\n\n  \t 13\n", 13, true},     // leading white space and line ends skipped
+    {"\r\n12\r\n", 12, true},        // written on DOS
+    {"abc\n", 0, true},              // no number
+    {"-\n", 0, true},                // a sign alone is no number
+    {"- 5\n", 0, true},              // nor a sign before a blank
+    {"7abc\n", 7, true},             // count followed by text
+    {"7\nhello\n99\n", 7, true},     // only the first line matters
+    {"3 21\n", 3, true},
+    {"32767\n", 32767, false},
+    {"32768\n", 32767, false},       // saturates, never wraps to -32768
+    {"65556\n", 32767, false},       // would wrap to 20 in 16 bits
+    {"70000\n", 32767, false},
+    {"99999999999999999999\n", 32767, false},
+    {"-32768\n", -32768, true},
+    {"-40000\n", -32768, true},
+    {"0000000000000000000021\n", 21, false},
+};
+
+TEST(CountFile, FirstValueFromText) {
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string("text: ") + c.text);
+        EXPECT_EQ(countfile::parse_first_value(c.text), c.value);
+        EXPECT_EQ(countfile::is_set_up(countfile::parse_first_value(c.text)), c.set_up);
+    }
+}
+
+TEST(CountFile, FirstValueFromFileMatchesText) {
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string("text: ") + c.text);
+        std::FILE* fp = std::tmpfile();
+        ASSERT_NE(fp, nullptr);
+        std::fputs(c.text, fp);
+        std::rewind(fp);
+        EXPECT_EQ(countfile::read_first_value(fp), c.value);
+        std::fclose(fp);
+    }
+}
+
+}  // namespace
