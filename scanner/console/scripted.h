@@ -29,6 +29,9 @@ public:
 
     // The clock starts at 2026-12-23 10:00:00.00 unless set otherwise.
     ScriptedConsole();
+    // The screen reports its writes to this object: not copyable.
+    ScriptedConsole(const ScriptedConsole&) = delete;
+    ScriptedConsole& operator=(const ScriptedConsole&) = delete;
 
     // Sets the virtual date and time of day; elapsed time counts from here.
     void set_clock(int year, int month, int day, int hour, int min, int sec, int hund = 0);

@@ -1,0 +1,167 @@
+// The scanner's start-up: the -h switch, the count check and its messages,
+// in-process on the scripted console and on the real binary.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/scripted.h"
+#include "run_program.h"
+#include "scanner/scanner.h"
+#include "text.h"
+
+namespace {
+
+const std::string kMissing = "\nKann Datei LEERBAU.1 nicht finden\n";
+const std::string kNotSetUp = "\nSie müssen erst SETUP starten\n";
+
+TEST(Startup, ProbeSwitch) {
+    const struct {
+        std::vector<const char*> args;
+        int16_t hw;
+    } cases[] = {
+        {{}, 1},
+        {{"-h"}, 0},
+        {{"-H"}, 0},
+        {{"-hello"}, 0},
+        {{"-hx"}, 0},
+        {{"h"}, 1},
+        {{"/h"}, 1},
+        {{"-"}, 1},
+        {{"-x"}, 1},
+        {{""}, 1},
+        {{"x", "-h"}, 1},  // only the first argument counts
+        {{"-h", "x"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"scanner"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.push_back(nullptr);
+        EXPECT_EQ(scanner::probe_switch(static_cast<int>(argv.size() - 1), argv.data()), c.hw)
+            << (c.args.empty() ? "(none)" : c.args[0]);
+    }
+}
+
+// Runs the scanner in-process in a directory of its own.
+class StartupRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        text::set_locale_utf8(true);
+        fresh_console();
+    }
+
+    void fresh_console() {
+        console_ = std::make_unique<con::ScriptedConsole>();
+        console_->stdout_to_screen = false;
+        con::install(console_.get());
+    }
+    void TearDown() override { std::filesystem::current_path(old_); }
+
+    // Runs main with no keys in the script: a run that reaches the menu ends
+    // when the menu first waits for a key.
+    bool run(std::vector<const char*> args = {}) {
+        std::vector<char*> argv = {const_cast<char*>("scanner")};
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        try {
+            EXPECT_EQ(scanner::main(static_cast<int>(argv.size() - 1), argv.data()), 0);
+        } catch (const con::ScriptedConsole::ScriptEnded&) {
+            return true;  // waiting in the menu
+        }
+        return false;
+    }
+
+    testutil::TempDir dir_;
+    std::filesystem::path old_;
+    std::unique_ptr<con::ScriptedConsole> console_;
+};
+
+TEST_F(StartupRun, CountFileDecides) {
+    const struct {
+        const char* content;  // nullptr: no file
+        const char* message;
+        int16_t count;
+    } cases[] = {
+        {nullptr, kMissing.c_str(), 0},
+        {"21\n", kNotSetUp.c_str(), 21},
+        {"99\n", kNotSetUp.c_str(), 99},
+        {"70000\n", kNotSetUp.c_str(), 32767},
+        {"20\n", "", 20},
+        {"-5\n", "", -5},
+        {"", "", 0},
+        {"abc\n", "", 0},
+        {"7\nwhatever\n", "", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(no file)");
+        std::filesystem::remove("leerbau.1");
+        if (c.content) testutil::write_file("leerbau.1", c.content);
+        fresh_console();
+        run();
+        EXPECT_EQ(console_->captured_stdout, c.message);
+        EXPECT_EQ(scanner::anzahl, c.count);
+        if (*c.message != '\0') {
+            // Nothing is drawn before or after a start-up message.
+            EXPECT_FALSE(console_->screen_taken());
+        }
+        // Whatever the count file says, the hardware summary is filled.
+        EXPECT_NE(scanner::CPU[0], '\0');
+        EXPECT_STREQ(scanner::BIOS, "c000h");
+        // The cursor is hidden from the start.
+        EXPECT_FALSE(console_->screen().cursor_visible());
+    }
+}
+
+TEST_F(StartupRun, StartTimeIsNoted) {
+    console_->set_clock(2026, 12, 23, 9, 5, 3, 42);
+    testutil::write_file("leerbau.1", "99\n");
+    run();
+    EXPECT_EQ(scanner::first_zeit.ti_hour, 9);
+    EXPECT_EQ(scanner::first_zeit.ti_min, 5);
+    EXPECT_EQ(scanner::first_zeit.ti_sec, 3);
+    EXPECT_EQ(scanner::first_zeit.ti_hund, 42);
+}
+
+TEST_F(StartupRun, SwitchGivesPlaceholdersEvenWithoutCountFile) {
+    run({"-h"});
+    EXPECT_EQ(console_->captured_stdout, kMissing);
+    EXPECT_STREQ(scanner::CPU, "???");
+    EXPECT_STREQ(scanner::floppy, "???");
+    EXPECT_STREQ(scanner::BIOS, "???");
+}
+
+// The real binary, with no terminal: the messages byte for byte, exit code
+// 0, and the count file as it was.
+TEST(StartupBinary, MessagesAndUntouchedCountFile) {
+    const struct {
+        const char* content;
+        const char* locale;
+        std::string out;
+    } cases[] = {
+        {nullptr, "C.UTF-8", kMissing},
+        {"99\n", "C.UTF-8", kNotSetUp},
+        {"21\r\n3\r\n", "C.UTF-8", kNotSetUp},
+        {"99\n", "C", "\nSie muessen erst SETUP starten\n"},  // no mojibake outside UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(no file)");
+        testutil::TempDir dir;
+        if (c.content) testutil::write_file(dir.path() / "leerbau.1", c.content);
+        const auto r = testutil::run(SCANNER_BIN, {}, dir.path(), c.locale);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        if (c.content) {
+            EXPECT_EQ(testutil::read_file(dir.path() / "leerbau.1"), c.content);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "leerbau.1"));
+        }
+    }
+}
+
+}  // namespace
