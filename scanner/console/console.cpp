@@ -59,6 +59,7 @@ void gettime(time* t) { current().gettime(t); }
 void getdate(date* d) { current().getdate(d); }
 bool wait_key(unsigned max_ms) { return current().wait_key(max_ms); }
 unsigned ms_to_next_second() { return current().ms_to_next_second(); }
+void flush() { current().flush(); }
 
 int printf(const char* fmt, ...) {
     va_list ap;

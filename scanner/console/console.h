@@ -57,6 +57,9 @@ public:
     virtual unsigned ms_to_next_second() = 0;
 
     virtual void delay(unsigned ms) = 0;
+    // Sends what the screen shows now, before work that takes time without a
+    // pause or key wait (the disk walk of the scan).
+    virtual void flush() {}
     virtual void gettime(time* t) = 0;
     virtual void getdate(date* d) = 0;
 
@@ -96,5 +99,8 @@ int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Waits for a key for at most `max_ms`, sleeping; true if one is waiting.
 bool wait_key(unsigned max_ms);
 unsigned ms_to_next_second();
+
+// Sends the screen as it stands now (see Console::flush).
+void flush();
 
 }  // namespace con
