@@ -1,0 +1,107 @@
+// The standing layout: the double frame, the divider and the information
+// panel on the right.
+#include "author.h"
+#include "scanner.h"
+
+namespace scanner {
+
+namespace {
+
+// Row 4 of the panel, 18 characters like the version line above it.
+constexpr char kReleaseLine[] = "  Linux-Ausgabe   ";
+static_assert(sizeof kReleaseLine - 1 == 18);
+
+constexpr int kLeft = 1;
+constexpr int kDivider = 60;
+constexpr int kRight = 79;
+constexpr int kTop = 1;
+constexpr int kBottom = 25;
+
+// `n` copies of the one-character UTF-8 text `ch`.
+void repeat(const char* ch, int n) {
+    for (int i = 0; i < n; ++i) con::cprintf("%s", ch);
+}
+
+void borders() {
+    con::gotoxy(kLeft, kTop);
+    con::cprintf("╔");
+    repeat("═", kRight - kLeft - 1);
+    con::cprintf("╗");
+    for (int row = kTop + 1; row < kBottom; ++row) {
+        con::gotoxy(kLeft, row);
+        con::cprintf("║");
+        con::gotoxy(kRight, row);
+        con::cprintf("║");
+    }
+    con::gotoxy(kLeft, kBottom);
+    con::cprintf("╚");
+    repeat("═", kRight - kLeft - 1);
+    con::cprintf("╝");
+
+    con::gotoxy(kDivider, kTop);
+    con::cprintf("╦");
+    for (int row = kTop + 1; row < kBottom; ++row) {
+        con::gotoxy(kDivider, row);
+        con::cprintf("║");
+    }
+    con::gotoxy(kDivider, kBottom);
+    con::cprintf("╩");
+}
+
+void at(int col, int row, const char* text) {
+    con::gotoxy(col, row);
+    con::cprintf("%s", text);
+}
+
+void panel() {
+    con::textbackground(6);
+    at(62, 2, "Leerbau-Scanner");
+    con::textbackground(1);
+    at(61, 3, "   Version 1.0    ");
+    at(61, 4, kReleaseLine);
+    con::gotoxy(63, 5);
+    const char* a = kAuthor;
+    con::cprintf("%c%c%c%c%c %c%c%c%c%c%c%c%c%c", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
+                 a[8], a[9], a[10], a[11], a[12], a[13]);
+    at(60, 6, "╟──────────────────╢");
+
+    con::textbackground(6);
+    at(62, 7, "Hardware:");
+    con::textbackground(1);
+    con::gotoxy(62, 8);
+    con::cprintf("PC-Typ  = %s", CPU);
+    con::gotoxy(62, 9);
+    con::cprintf("Floppy  = %s", floppy);
+    con::gotoxy(62, 10);
+    con::cprintf("RAM size= %d K", mem1);
+    con::gotoxy(62, 11);
+    con::cprintf("Segment = %xh", static_cast<unsigned>(mem2));
+    con::gotoxy(62, 12);
+    con::cprintf("Max. Nr.= %u", static_cast<unsigned>(mem3));
+    con::gotoxy(62, 13);
+    con::cprintf("BIOS ext= %s", BIOS);
+    at(60, 14, "╟──────────────────╢");
+
+    at(62, 15, "Datum:");
+    con::getdate(&d);
+    con::gotoxy(64, 16);
+    con::cprintf("%d.%d.%d", d.da_day, d.da_mon, d.da_year);
+    at(62, 17, "Zeit:");
+    at(62, 19, "Laufzeit:");
+    at(64, 20, "00:00:00");
+}
+
+}  // namespace
+
+void frame() {
+    con::textbackground(1);
+    con::clrscr();
+    con::textcolor(15);
+    borders();
+    panel();
+    // The placeholder on row 20 gives way to the elapsed time at once.
+    zeit_rechnen();
+    zeit_rechnen();
+}
+
+}  // namespace scanner

@@ -1,0 +1,39 @@
+// The disk activity of the scan: a read-only walk of a directory tree whose
+// findings are thrown away. It stands in for the DOS listing of the whole
+// drive into the null device, which did nothing but keep the disk busy.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+namespace scanner {
+
+struct WalkLimits {
+    std::chrono::milliseconds time{3000};  // stop once this much time has passed
+    size_t max_entries = SIZE_MAX;          // stop after this many entries
+};
+
+struct WalkResult {
+    bool opened = false;  // the root could be opened as a directory
+    bool stopped = false;  // a limit ended the walk before the tree did
+    size_t entries = 0;    // directory entries looked at ("." and ".." not counted)
+};
+
+// Walks the tree under `root`, looking at every entry with lstat. It stays on
+// the file system of `root`, follows no symbolic link, skips directories it
+// may not read and writes nothing. `on_entry`, if given, sees the path of each
+// entry (tests use it; the scan passes nothing).
+WalkResult walk_tree(const char* root, const WalkLimits& limits,
+                     const std::function<void(const char* path)>& on_entry = {});
+
+// The scan's walk: the root file system "/", for at most three seconds.
+// Three seconds make the disk audibly busy on a cold cache and keep the
+// scan, which walks twice, within about six seconds of its 79.5 planned ones.
+void walk_root();
+
+// What the scan runs twice after the eighth dot; tests put a stand-in here
+// so that a scripted scan never touches the disk.
+extern void (*disk_walk)();
+
+}  // namespace scanner
