@@ -41,9 +41,13 @@ void dotted_line() {
         text_at(i + 17, 3, ".");
         if (i == 4) tick();
         if (i == 8) {
-            // A walk that fails leaves nothing to report: the scan goes on.
+            // The walks take real time without a pause, so the screen is
+            // sent before each. A walk that fails leaves nothing to report:
+            // the scan goes on.
+            con::flush();
             disk_walk();
             zeit_rechnen();
+            con::flush();
             disk_walk();
             zeit_rechnen();
         }
