@@ -1,0 +1,231 @@
+// Whole runs of the scanner on the scripted console, and reference screens
+// painted from layout tables, for the screen tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/scripted.h"
+#include "run_program.h"
+#include "scanner/scanner.h"
+#include "scanner/walk.h"
+#include "text.h"
+
+namespace screens {
+
+// Colours by name, as the layout tables use them.
+enum : int { Black = 0, Blue = 1, Cyan = 3, Red = 4, Brown = 6, Grey = 7, DarkGrey = 8,
+             Yellow = 14, White = 15, Blinking = 128 };
+
+// An 80x25 screen painted from tables, to compare with the program's.
+class Ref {
+public:
+    explicit Ref(int bg) {
+        for (auto& row : cells_)
+            for (auto& c : row) c = con::Cell{' ', con::make_attr(White, bg)};
+    }
+
+    // UTF-8 text from (col,row) on, every character one cell.
+    void text(int col, int row, std::string_view utf8, int fg, int bg) {
+        for (size_t i = 0; i < utf8.size();) {
+            const int b = con::unicode_to_cp437(text::decode_utf8(utf8, i));
+            cells_[row - 1][col - 1] = con::Cell{static_cast<uint8_t>(b), con::make_attr(fg, bg)};
+            ++col;
+        }
+    }
+    void repeat(int col, int row, std::string_view utf8, int n, int fg, int bg) {
+        for (int i = 0; i < n; ++i) text(col + i, row, utf8, fg, bg);
+    }
+    const con::Cell& at(int col, int row) const { return cells_[row - 1][col - 1]; }
+
+private:
+    con::Cell cells_[con::kRows][con::kCols];
+};
+
+// The cells of `screen` that look different from `ref`, one line each. A
+// blank shows only its background, so its foreground and blink are not
+// compared (clrscr leaves whatever foreground was in force).
+inline std::string differences(const con::Screen& screen, const Ref& ref) {
+    std::string out;
+    int shown = 0;
+    for (int row = 1; row <= con::kRows; ++row) {
+        for (int col = 1; col <= con::kCols; ++col) {
+            const con::Cell& got = screen.at(col, row);
+            const con::Cell& want = ref.at(col, row);
+            const bool same = got.ch == want.ch &&
+                              (got.ch == ' ' ? con::attr_bg(got.attr) == con::attr_bg(want.attr)
+                                             : got.attr == want.attr);
+            if (same) continue;
+            if (++shown > 12) continue;
+            char line[96];
+            std::snprintf(line, sizeof line,
+                          "(%d,%d): got 0x%02X attr 0x%02X, want 0x%02X attr 0x%02X\n", col,
+                          row, got.ch, got.attr, want.ch, want.attr);
+            out += line;
+        }
+    }
+    if (shown > 12) out += "... " + std::to_string(shown - 12) + " more\n";
+    if (!out.empty()) {
+        out += "rows of the screen:\n";
+        for (int row = 1; row <= con::kRows; ++row) out += screen.row_text(row) + "\n";
+    }
+    return out;
+}
+
+// The framed screen as the frame and panel tables lay it out, with the
+// clock fields and the hardware summary as given.
+struct Clock {
+    std::string date, time, elapsed;
+};
+
+inline Ref framed(const Clock& c) {
+    Ref r(Blue);
+    r.text(1, 1, "╔", White, Blue);
+    r.repeat(2, 1, "═", 77, White, Blue);
+    r.text(79, 1, "╗", White, Blue);
+    r.text(1, 25, "╚", White, Blue);
+    r.repeat(2, 25, "═", 77, White, Blue);
+    r.text(79, 25, "╝", White, Blue);
+    for (int row = 2; row <= 24; ++row) {
+        r.text(1, row, "║", White, Blue);
+        r.text(60, row, "║", White, Blue);
+        r.text(79, row, "║", White, Blue);
+    }
+    r.text(60, 1, "╦", White, Blue);
+    r.text(60, 25, "╩", White, Blue);
+
+    char line[5][32];
+    std::snprintf(line[0], sizeof line[0], "PC-Typ  = %s", scanner::CPU);
+    std::snprintf(line[1], sizeof line[1], "Floppy  = %s", scanner::floppy);
+    std::snprintf(line[2], sizeof line[2], "RAM size= %d K", scanner::mem1);
+    std::snprintf(line[3], sizeof line[3], "Segment = %xh", unsigned{scanner::mem2});
+    std::snprintf(line[4], sizeof line[4], "Max. Nr.= %u", unsigned{scanner::mem3});
+    std::string bios = std::string("BIOS ext= ") + scanner::BIOS;
+    const struct {
+        int col, row;
+        std::string text;
+        int bg;
+    } panel[] = {
+        {62, 2, "Leerbau-Scanner", Brown},
+        {61, 3, "   Version 1.0    ", Blue},
+        {61, 4, "  Linux-Ausgabe   ", Blue},
+        {63, 5, "Timon Hallstrup", Blue},
+        {60, 6, "╟──────────────────╢", Blue},
+        {62, 7, "Hardware:", Brown},
+        {62, 8, line[0], Blue},
+        {62, 9, line[1], Blue},
+        {62, 10, line[2], Blue},
+        {62, 11, line[3], Blue},
+        {62, 12, line[4], Blue},
+        {62, 13, bios, Blue},
+        {60, 14, "╟──────────────────╢", Blue},
+        {62, 15, "Datum:", Blue},
+        {64, 16, c.date, Blue},
+        {62, 17, "Zeit:", Blue},
+        {64, 18, c.time, Blue},
+        {62, 19, "Laufzeit:", Blue},
+        {64, 20, c.elapsed, Blue},
+    };
+    for (const auto& p : panel) r.text(p.col, p.row, p.text, White, p.bg);
+    return r;
+}
+
+// The menu's button bar over a framed screen, with `selected` (0 Starten,
+// 1 Abbruch, 2 Hilfe) the white hot letter.
+inline void button_bar(Ref& r, int selected) {
+    const struct {
+        int col, row;
+        const char* text;
+        int n;
+        int fg;
+    } bar[] = {
+        {7, 9, "█", 1, Grey},     {8, 9, "▀", 42, Grey},    {50, 9, "█", 1, DarkGrey},
+        {7, 10, "█", 1, Grey},    {8, 10, " ", 42, Grey},   {50, 10, "█", 1, DarkGrey},
+        {7, 11, "█", 1, Grey},    {8, 11, "▄", 42, DarkGrey}, {50, 11, "█", 1, DarkGrey},
+        {13, 10, "tarten", 1, Black}, {27, 10, "bbruch", 1, Black}, {42, 10, "ilfe", 1, Black},
+    };
+    for (const auto& b : bar) r.repeat(b.col, b.row, b.text, b.n, b.fg, Cyan);
+    const struct {
+        int col;
+        const char* letter;
+    } hot[] = {{12, "S"}, {26, "A"}, {41, "H"}};
+    for (int i = 0; i < 3; ++i)
+        r.text(hot[i].col, 10, hot[i].letter, i == selected ? White : DarkGrey, Cyan);
+}
+
+// One run of the scanner in a directory of its own with a count file,
+// keys from the script, and the disk walk replaced by a recorder.
+class ScannerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_dir_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        set_count("7\n");
+        text::set_locale_utf8(true);
+        con::install(&console);
+        walks.clear();
+        current_ = this;
+        old_walk_ = scanner::disk_walk;
+        scanner::disk_walk = [] { current_->walked(); };
+    }
+    void TearDown() override {
+        scanner::disk_walk = old_walk_;
+        current_ = nullptr;
+        std::filesystem::current_path(old_dir_);
+    }
+
+    void set_count(const std::string& content) { testutil::write_file("leerbau.1", content); }
+
+    // Runs main with "-h" (placeholders, no hardware). True when the program
+    // ended by itself (with 0), false when the script ran out of keys.
+    bool run() {
+        char name[] = "scanner";
+        char h[] = "-h";
+        char* argv[] = {name, h, nullptr};
+        try {
+            EXPECT_EQ(scanner::main(2, argv), 0);
+        } catch (const con::ScriptedConsole::ScriptEnded&) {
+            return false;
+        }
+        return true;
+    }
+
+    // The virtual moments at which the disk walk was started.
+    std::vector<int64_t> walks;
+    // How long each walk takes on the virtual clock.
+    unsigned walk_ms = 0;
+
+    con::ScriptedConsole console;
+
+private:
+    void walked() {
+        walks.push_back(console.elapsed_ms());
+        console.delay(walk_ms);
+    }
+
+    static inline ScannerRun* current_ = nullptr;
+    testutil::TempDir dir_;
+    std::filesystem::path old_dir_;
+    void (*old_walk_)() = nullptr;
+};
+
+// The moment of the first write of (col,row) with `ch` whose attribute
+// satisfies `pred`, or -1.
+template <typename Pred>
+int64_t first_write_where(const con::ScriptedConsole& c, int col, int row, uint8_t ch, Pred pred,
+                          int64_t after = -1) {
+    for (const auto& w : c.writes()) {
+        if (w.at_ms > after && w.col == col && w.row == row && w.cell.ch == ch && pred(w.cell.attr))
+            return w.at_ms;
+    }
+    return -1;
+}
+
+}  // namespace screens

@@ -1,0 +1,155 @@
+// Whole screens of the scanner (menu, help page, finished scan, farewell)
+// compared cell by cell with references painted from the layout tables.
+#include "screens_fixture.h"
+
+namespace {
+
+using namespace screens;
+
+constexpr int kRight = 77;
+
+Ref help_page(const Clock& c) {
+    Ref r = framed(c);
+    const char* lines[] = {
+        "Hilfetext zu Leerbau-Scanner !",
+        nullptr,
+        "Jede  Computerzeitschrift hat  darüber berichtet,  viele",
+        "User haben sich darüber aufgeregt.  Es  geht um Leerbau-",
+        "Chips.  Also um Chips,  die in den Computern  sitzen und",
+        "nichts machen, denn sie sind leer.                      ",
+        "Viele User wollen aber gerne wissen,ob auch ihr Computer",
+        "solche Leerbau-Chips hat.  Dafür hab ich dieses Programm",
+        "geschrieben.  Es durchsucht und  analysiert Ihren  Cache",
+        "und andere Bausteine, die Informationen über das Vorhan-",
+        "densein von Leerbau-Chips besitzen.                     ",
+        "                                                        ",
+        "Ich weise darauf hin,  daß ich keine Gewähr für die  Be-",
+        "nutzung meines Programms gebe und daß die Anzahl der ge-",
+        "fundenen Leerbau-Chips nicht korrekt sein muß.          ",
+        "                                                        ",
+        "Aber selbst wenn mein Programm Leerbau-Chips findet, sie",
+        "haben keinen Einfluß auf Ihre Arbeit mit dem Computer !!",
+    };
+    for (int i = 0; i < 18; ++i)
+        if (lines[i]) r.text(3, 3 + i, lines[i], White, Blue);
+    r.text(3, 23, "Timon Hallstrup", White, Blue);
+    return r;
+}
+
+Ref finished_scan(const Clock& c, const std::string& count) {
+    Ref r = framed(c);
+    r.text(3, 3, "Systemanalyse [...............]", Grey, Blue);
+    r.text(35, 3, "ok", Grey, Blue);
+    for (int row : {8, 13}) {
+        r.text(12, row - 2, (row == 8 ? "1" : "2") + std::string(". Suche nach Leerbau-Chips:"),
+               White, Blue);
+        r.text(6, row, "0% ", White, Blue);
+        r.repeat(9, row, " ", 35, White, Red);
+        r.text(44, row, " 100%", White, Blue);
+    }
+    r.text(4, 20, "Analyse:", 2, Blue);
+    r.text(4, 21, "--------", 2, Blue);
+    r.text(4, 22, "Ihr Computer besitzt " + count + " Leerbau-Chips !!", 2, Blue);
+    return r;
+}
+
+Ref farewell(const std::string& working_time) {
+    Ref r(Black);
+    r.text(1, 2, "Vielen Dank für die Benutzung von Timon Hallstrup's ", White, Black);
+    r.text(53, 2, "Leerbau-Scanner", Blinking | 2, Black);
+    r.text(1, 3, "Die Arbeitszeit betrug " + working_time, White, Black);
+    r.text(1, 5, "Kontakte über Email (Internet): leerbau-scanner@example.org", White, Black);
+    return r;
+}
+
+using ScreensTest = ScannerRun;
+
+TEST_F(ScreensTest, MenuAsDrawn) {
+    EXPECT_FALSE(run());
+    Ref want = framed({"23.12.2026", "10:00:00", " 0:00:00"});
+    button_bar(want, 0);
+    EXPECT_EQ(differences(console.screen(), want), "");
+}
+
+TEST_F(ScreensTest, HelpPage) {
+    console.key_at(0, 'h');
+    console.key_at(2000, 13);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(differences(console.screen(), help_page({"23.12.2026", "10:00:02", " 0:00:02"})), "");
+}
+
+TEST_F(ScreensTest, FinishedScan) {
+    console.key_at(0, 13);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(console.elapsed_ms(), 79500);
+    EXPECT_EQ(differences(console.screen(),
+                          finished_scan({"23.12.2026", "10:01:19", " 0:01:19"}, "7")),
+              "");
+}
+
+TEST_F(ScreensTest, MenuRedrawnWithStartenAfterScanAndHelp) {
+    // Hilfe was selected last; the menu comes back with Starten.
+    console.key_at(0, 'h');
+    console.key_at(0, 13);
+    console.key_at(1000, 'x');  // leaves the help page
+    console.key_at(1000, 13);   // starts the scan
+    console.key_at(1000, 'x');  // queued: ends the scan's final wait
+    EXPECT_FALSE(run());
+    Ref want = framed({"23.12.2026", "10:01:20", " 0:01:20"});
+    button_bar(want, 0);
+    EXPECT_EQ(differences(console.screen(), want), "");
+}
+
+TEST_F(ScreensTest, Farewell) {
+    console.extended_at(0, kRight);
+    console.key_at(75000, 13);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(differences(console.screen(), farewell(" 0:01:15")), "");
+    EXPECT_FALSE(console.screen().cursor_visible());
+    EXPECT_EQ(console.captured_stdout, "");
+}
+
+TEST_F(ScreensTest, FarewellWithStdoutRedirected) {
+    console.stdout_to_screen = false;
+    console.extended_at(0, kRight);
+    console.key_at(75000, 13);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(console.captured_stdout,
+              "\nVielen Dank für die Benutzung von Timon Hallstrup's "
+              "\nDie Arbeitszeit betrug  0:01:15\n"
+              "\nKontakte über Email (Internet): leerbau-scanner@example.org"
+              "\n  \n\n");
+    Ref want(Black);
+    want.text(1, 1, "Leerbau-Scanner", Blinking | 2, Black);
+    EXPECT_EQ(differences(console.screen(), want), "");
+}
+
+// Row 24 holds nothing but the walls, and column 80 nothing at all, in
+// every write of a run through all screens.
+TEST_F(ScreensTest, Row24AndColumn80StayEmpty) {
+    console.key_at(0, 13);       // scan
+    console.key_at(80000, 'x');  // back to the menu
+    console.key_at(81000, 'h');
+    console.key_at(81000, 13);   // help
+    console.key_at(82000, 'x');  // back
+    console.key_at(83000, 'a');
+    console.key_at(83000, 13);   // farewell
+    EXPECT_TRUE(run());
+    int checked = 0;
+    for (const auto& w : console.writes()) {
+        const bool wall = w.row == 24 && (w.col == 1 || w.col == 60 || w.col == 79);
+        if (w.row == 24 && !wall) {
+            EXPECT_EQ(w.cell.ch, ' ') << "col " << w.col << " at " << w.at_ms;
+        }
+        if (wall) {
+            EXPECT_TRUE(w.cell.ch == 0xBA || w.cell.ch == ' ') << "col " << w.col;
+        }
+        if (w.col == 80) {
+            EXPECT_EQ(w.cell.ch, ' ') << "row " << w.row << " at " << w.at_ms;
+        }
+        checked += w.row == 24 || w.col == 80;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
