@@ -1,35 +1,229 @@
-#include "terminal.h"
-
-#include <sys/time.h>
+// The terminal console.
+//
+// Sections: the process-wide state that signal handlers may touch and the
+// one function that gives the terminal back; the signal handlers; the
+// console itself (taking the screen, sending frames, the wait loop that
+// every key wait and pause goes through, size changes, hang-ups).
+//
+// The terminal is opened only when the screen is first drawn. From then on
+// every path out of the program gives it back as it was found: a normal
+// end (atexit), INT, TERM, HUP and QUIT (a prebuilt string written with
+// write(), the saved termios, then the signal's default action), Ctrl-Z
+// (given back, stopped, taken again and repainted on continue) and a
+// hang-up of the terminal itself.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keys.h"
+#include "render.h"
+#include "terminal.h"
 #include "text.h"
 
 namespace con {
 
 namespace {
 
-// Placeholder until the real terminal lands: real time and pauses, standard
-// output written plainly.
+constexpr int kExitNoTerminal = 1;  // the screen was to be drawn, but there is no terminal
+constexpr int kExitHangUp = 2;      // the terminal went away (and SIGHUP is ignored)
+constexpr size_t kMaxQueuedKeys = 4096;
+
+// --- State shared with the signal handlers -------------------------------
+
+int g_tty = -1;                       // the controlling terminal, once taken
+termios g_saved{};                    // its modes as found
+volatile sig_atomic_t g_raw = 0;      // our modes are in force
+volatile sig_atomic_t g_winch = 0;    // the window changed size
+volatile sig_atomic_t g_retake = 0;   // continued after a stop: take the terminal again
+int g_wake[2] = {-1, -1};             // self-pipe: a signal wakes the wait loop
+bool g_hup_ignored = false;           // SIGHUP was ignored when we started (nohup)
+
+// The string that gives the terminal back, rebuilt after every frame
+// (the cursor goes under the last text shown). Two buffers, so that a
+// handler never reads one that is being written.
+char g_restore[2][64];
+size_t g_restore_len[2] = {0, 0};
+volatile sig_atomic_t g_restore_idx = 0;
+
+void write_fully(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void give_back() {
+    if (!g_raw || g_tty < 0) return;
+    g_raw = 0;
+    const int i = g_restore_idx;
+    write_fully(g_tty, g_restore[i], g_restore_len[i]);
+    tcsetattr(g_tty, TCSANOW, &g_saved);
+}
+
+void wake_loop() {
+    if (g_wake[1] >= 0) {
+        const ssize_t r = ::write(g_wake[1], "s", 1);
+        (void)r;  // a full pipe already holds a wake-up
+    }
+}
+
+// --- Signal handlers -----------------------------------------------------
+
+void on_fatal(int sig) {
+    give_back();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered as soon as the handler returns
+}
+
+void on_tstp(int);
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+void on_tstp(int) {
+    const int saved_errno = errno;
+    give_back();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    install(SIGTSTP, on_tstp);
+    // Taken again even if the stop did not happen (an orphaned process
+    // group is not stopped by SIGTSTP).
+    g_retake = 1;
+    wake_loop();
+    errno = saved_errno;
+}
+
+void on_cont(int) {
+    const int saved_errno = errno;
+    g_retake = 1;
+    wake_loop();
+    errno = saved_errno;
+}
+
+void on_winch(int) {
+    const int saved_errno = errno;
+    g_winch = 1;
+    wake_loop();
+    errno = saved_errno;
+}
+
+// Installs `handler` unless the signal was ignored when we started (as
+// nohup and shells without job control leave it); returns whether it was.
+bool install_unless_ignored(int sig, void (*handler)(int)) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) return true;
+    install(sig, handler);
+    return false;
+}
+
+// --- Helpers -------------------------------------------------------------
+
+int64_t mono_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+timespec to_timespec(int64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+[[noreturn]] void no_terminal(const char* reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: kein Terminal vorhanden: %s\n", program_invocation_short_name,
+                 reason);
+    std::exit(kExitNoTerminal);
+}
+
+termios raw_modes(const termios& found) {
+    termios t = found;
+    // Keys one by one, no echo, no line editing, 8 bits clean; ISIG stays,
+    // so that Ctrl-C, Ctrl-Z and Ctrl-\ still raise their signals.
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                        ICRNL | IXON);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+// --- The console ---------------------------------------------------------
+
 class TerminalConsole : public Console {
 public:
-    bool kbhit() override { return false; }
-    int getch() override { return 13; }
-    bool wait_key(unsigned max_ms) override {
-        delay(max_ms);
-        return false;
+    bool kbhit() override {
+        ensure_taken();
+        return pump(mono_ns(), true);
     }
+
+    int getch() override {
+        ensure_taken();
+        pump(-1, true);
+        const int k = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
+
+    bool wait_key(unsigned max_ms) override {
+        ensure_taken();
+        return pump(mono_ns() + static_cast<int64_t>(max_ms) * 1000000, true);
+    }
+
     unsigned ms_to_next_second() override {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
-        return static_cast<unsigned>(1000 - ts.tv_nsec / 1000000);
+        const long rest_ns = 1000000000L - ts.tv_nsec;
+        // Rounded up, plus one, so that the clock shows the next second
+        // once the wait is over.
+        return static_cast<unsigned>((rest_ns + 999999) / 1000000 + 1);
     }
+
     void delay(unsigned ms) override {
-        timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-        while (nanosleep(&ts, &ts) != 0) {
+        const int64_t end = mono_ns() + static_cast<int64_t>(ms) * 1000000;
+        if (g_tty >= 0) {
+            pump(end, false);
+            return;
+        }
+        // No terminal taken (setup, start-up): a plain sleep.
+        timespec ts = to_timespec(std::max<int64_t>(0, end - mono_ns()));
+        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
         }
     }
+
     void gettime(time* t) override {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
@@ -40,6 +234,7 @@ public:
         t->ti_sec = static_cast<uint8_t>(lt.tm_sec);
         t->ti_hund = static_cast<uint8_t>(ts.tv_nsec / 10000000);
     }
+
     void getdate(date* d) override {
         const time_t now = ::time(nullptr);
         tm lt{};
@@ -48,15 +243,260 @@ public:
         d->da_mon = static_cast<uint8_t>(lt.tm_mon + 1);
         d->da_day = static_cast<uint8_t>(lt.tm_mday);
     }
-    bool stdout_is_screen() const override { return false; }
-    void write_stdout(std::string_view utf8) override { text::print(utf8); }
+
+    bool stdout_is_screen() const override { return stdout_same_; }
+
+    void write_stdout(std::string_view utf8) override {
+        std::fflush(stdout);  // anything the C library still holds goes first
+        const std::string out = text::for_locale(utf8);
+        write_fully(STDOUT_FILENO, out.data(), out.size());
+    }
+
+    // Sends what changed since the last frame, in one write.
+    void flush() {
+        if (g_tty < 0) return;
+        out_.clear();
+        if (need_modes_) {
+            out_ += "\x1b[?7l";  // auto-wrap off: the last cell must not scroll
+            need_modes_ = false;
+        }
+        if (too_small_) {
+            if (!notice_shown_) show_notice();
+        } else {
+            renderer_->frame(screen_, out_);
+        }
+        if (out_.empty()) return;
+        write_tty(out_);
+        set_restore(too_small_ ? notice_rows_ + 1 : renderer_->row_below_text());
+    }
+
+    static void at_exit() {
+        TerminalConsole* c = instance();
+        if (g_tty < 0) return;
+        c->flush();
+        give_back();
+    }
+
+    static TerminalConsole* instance() {
+        // Never destroyed: the atexit handler uses it after static destructors may run.
+        static TerminalConsole* c = new TerminalConsole;
+        return c;
+    }
+
+protected:
+    void take_screen() override {
+        std::fflush(stdout);
+        const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) no_terminal(std::strerror(errno));
+        if (tcgetattr(fd, &g_saved) != 0) {
+            const int e = errno;
+            ::close(fd);
+            no_terminal(std::strerror(e));
+        }
+        if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+            const int e = errno;
+            ::close(fd);
+            no_terminal(std::strerror(e));
+        }
+        struct stat tty_st {};
+        struct stat out_st {};
+        fstat(fd, &tty_st);
+        stdout_same_ = isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out_st) == 0 &&
+                       S_ISCHR(out_st.st_mode) && out_st.st_rdev == tty_st.st_rdev;
+
+        g_tty = fd;
+        raw_ = raw_modes(g_saved);
+        set_restore(1);
+        for (int sig : {SIGINT, SIGTERM, SIGQUIT}) install_unless_ignored(sig, on_fatal);
+        g_hup_ignored = install_unless_ignored(SIGHUP, on_fatal);
+        install_unless_ignored(SIGTSTP, on_tstp);
+        install(SIGCONT, on_cont);
+        install(SIGWINCH, on_winch);
+        std::atexit(at_exit);
+
+        if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) no_terminal(std::strerror(errno));
+        g_raw = 1;
+        renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM")),
+                          text::locale_is_utf8());
+        read_size();
+        need_modes_ = true;
+    }
+
+private:
+    // The wait loop behind every key wait and pause: sends the frame, then
+    // sleeps in one ppoll on the terminal and the self-pipe until a key
+    // (if `stop_on_key`), the deadline (-1: none) or an Esc timeout.
+    bool pump(int64_t deadline, bool stop_on_key) {
+        bool polled = false;
+        for (;;) {
+            handle_signals();
+            flush();
+            if (stop_on_key && !keys_.empty()) return true;
+            const int64_t now = mono_ns();
+            int64_t wake = deadline;
+            if (decoder_.pending()) {
+                const int64_t esc_end = last_byte_ + decoder_.wait_ms() * int64_t{1000000};
+                if (now >= esc_end) {
+                    decode_timeout();
+                    continue;
+                }
+                wake = wake < 0 ? esc_end : std::min(wake, esc_end);
+            }
+            if (polled && deadline >= 0 && now >= deadline) return !keys_.empty();
+            pollfd fds[2] = {{g_tty, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+            timespec ts = to_timespec(std::max<int64_t>(0, wake - now));
+            const int r = ppoll(fds, 2, wake < 0 ? nullptr : &ts, nullptr);
+            polled = true;
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                hang_up();
+            }
+            if (fds[1].revents & POLLIN) {
+                char drain[64];
+                while (::read(g_wake[0], drain, sizeof drain) > 0) {
+                }
+            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_tty();
+        }
+    }
+
+    void read_tty() {
+        char buf[256];
+        const ssize_t n = ::read(g_tty, buf, sizeof buf);
+        if (n > 0) {
+            decoded_.clear();
+            decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded_);
+            queue_decoded();
+            last_byte_ = mono_ns();
+            return;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        hang_up();  // end of file or EIO: the terminal is gone
+    }
+
+    void decode_timeout() {
+        decoded_.clear();
+        decoder_.timeout(decoded_);
+        queue_decoded();
+    }
+
+    void queue_decoded() {
+        for (int k : decoded_) {
+            if (keys_.size() < kMaxQueuedKeys) keys_.push_back(k);
+        }
+    }
+
+    // The flags the handlers raised: take the terminal again after a stop,
+    // repaint after a size change.
+    void handle_signals() {
+        if (g_retake) {
+            g_retake = 0;
+            // Always: after a stop the shell may have set modes of its own.
+            if (tcsetattr(g_tty, TCSADRAIN, &raw_) != 0 && errno == EIO) hang_up();
+            g_raw = 1;
+            need_modes_ = true;
+            repaint();
+        }
+        if (g_winch) {
+            g_winch = 0;
+            repaint();
+        }
+    }
+
+    void repaint() {
+        read_size();
+        renderer_->invalidate();
+        notice_shown_ = false;
+    }
+
+    void read_size() {
+        winsize ws{};
+        int rows = kRows - 1;
+        int cols = kCols;
+        if (ioctl(g_tty, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+            rows = ws.ws_row;
+            cols = ws.ws_col;
+        }
+        term_rows_ = rows;
+        term_cols_ = cols;
+        too_small_ = rows < kRows - 1 || cols < kCols;
+        if (!too_small_) renderer_->set_rows(rows);
+    }
+
+    void show_notice() {
+        out_ += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+        const auto lines = size_notice(term_cols_, term_rows_);
+        int row = 1;
+        for (const auto& l : lines) {
+            char pos[16];
+            std::snprintf(pos, sizeof pos, "\x1b[%d;1H", row++);
+            out_ += pos;
+            out_ += text::for_locale(l);
+        }
+        notice_rows_ = static_cast<int>(lines.size());
+        notice_shown_ = true;
+        renderer_->invalidate();  // the screen returns whole when there is room
+    }
+
+    void set_restore(int below) {
+        const std::string s = restore_sequence(below, term_rows_ > 0 ? term_rows_ : kRows);
+        const int next = 1 - g_restore_idx;
+        const size_t n = std::min(s.size(), sizeof g_restore[0]);
+        std::memcpy(g_restore[next], s.data(), n);
+        g_restore_len[next] = n;
+        g_restore_idx = next;
+    }
+
+    void write_tty(const std::string& s) {
+        const char* p = s.data();
+        size_t n = s.size();
+        while (n > 0) {
+            const ssize_t w = ::write(g_tty, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN) {
+                    pollfd pfd{g_tty, POLLOUT, 0};
+                    ::poll(&pfd, 1, -1);
+                    continue;
+                }
+                hang_up();
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+
+    // The terminal is gone: give back what can be given back, then end as
+    // the hang-up signal would have ended us. Never loops on a dead tty.
+    [[noreturn]] void hang_up() {
+        give_back();
+        ::close(g_tty);
+        g_tty = -1;
+        if (!g_hup_ignored) {
+            signal(SIGHUP, SIG_DFL);
+            raise(SIGHUP);
+        }
+        std::exit(kExitHangUp);
+    }
+
+    termios raw_{};
+    std::optional<Renderer> renderer_;
+    KeyDecoder decoder_;
+    std::vector<int> decoded_;
+    std::deque<int> keys_;
+    int64_t last_byte_ = 0;
+    std::string out_;
+    bool need_modes_ = false;
+    bool stdout_same_ = false;
+    bool too_small_ = false;
+    bool notice_shown_ = false;
+    int notice_rows_ = 0;
+    int term_rows_ = kRows;
+    int term_cols_ = kCols;
 };
 
 }  // namespace
 
-Console* terminal_console() {
-    static TerminalConsole console;
-    return &console;
-}
+Console* terminal_console() { return TerminalConsole::instance(); }
 
 }  // namespace con

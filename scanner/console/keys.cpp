@@ -1,0 +1,231 @@
+#include "keys.h"
+
+#include "cp437.h"
+#include "text.h"
+
+namespace con {
+
+namespace {
+
+constexpr size_t kMaxParams = 32;  // longer is no key: skip to its end
+
+void extended(std::vector<int>& keys, int code) {
+    keys.push_back(0);
+    keys.push_back(code);
+}
+
+// The key a final byte names in both the CSI and the SS3 forms, or -1.
+int cursor_key(unsigned char f) {
+    switch (f) {
+        case 'A': return scan::kUp;
+        case 'B': return scan::kDown;
+        case 'C': return scan::kRight;
+        case 'D': return scan::kLeft;
+        case 'H': return scan::kHome;
+        case 'F': return scan::kEnd;
+        case 'P': return scan::kF1;
+        case 'Q': return scan::kF1 + 1;
+        case 'R': return scan::kF1 + 2;
+        case 'S': return scan::kF1 + 3;
+        default: return -1;
+    }
+}
+
+// The key of CSI n ~ (VT220 and xterm numbering, 7 and 8 from rxvt), or -1.
+int tilde_key(int n) {
+    switch (n) {
+        case 1: case 7: return scan::kHome;
+        case 2: return scan::kInsert;
+        case 3: return scan::kDelete;
+        case 4: case 8: return scan::kEnd;
+        case 5: return scan::kPgUp;
+        case 6: return scan::kPgDn;
+        case 11: case 12: case 13: case 14: case 15: return scan::kF1 + (n - 11);
+        case 17: case 18: case 19: case 20: case 21: return scan::kF1 + 5 + (n - 17);
+        case 23: return scan::kF11;
+        case 24: return scan::kF12;
+        default: return -1;
+    }
+}
+
+// Parameters "n;m;..." without private markers; false if there are other bytes.
+bool plain_params(const std::string& p) {
+    for (char c : p) {
+        if (!((c >= '0' && c <= '9') || c == ';')) return false;
+    }
+    return true;
+}
+
+int first_param(const std::string& p) {
+    int n = 0;
+    for (char c : p) {
+        if (c == ';') break;
+        n = n * 10 + (c - '0');
+        if (n > 9999) return -1;
+    }
+    return n;
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<int>& keys) {
+    for (char c : bytes) byte(static_cast<unsigned char>(c), keys);
+}
+
+void KeyDecoder::timeout(std::vector<int>& keys) {
+    if (state_ == State::esc) keys.push_back(27);
+    state_ = State::ground;
+    params_.clear();
+    utf8_.clear();
+}
+
+int KeyDecoder::wait_ms() const {
+    switch (state_) {
+        case State::ground: return 0;
+        case State::esc: return kEscTimeoutMs;
+        default: return kTailTimeoutMs;
+    }
+}
+
+void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
+    switch (state_) {
+        case State::ground:
+            ground(b, keys);
+            return;
+        case State::esc:
+            if (b == '[') {
+                state_ = State::csi;
+                params_.clear();
+            } else if (b == 'O') {
+                state_ = State::ss3;
+                params_.clear();
+            } else if (b == 0x1B) {
+                keys.push_back(27);  // Esc, Esc: the first one stood alone
+            } else if (b >= 0x20 && b < 0x7F) {
+                state_ = State::ground;  // Alt with a key: no PC key we use
+            } else {
+                // Esc followed by a control or a non-ASCII byte: two keys.
+                keys.push_back(27);
+                state_ = State::ground;
+                ground(b, keys);
+            }
+            return;
+        case State::csi:
+        case State::csi_ignore:
+            if (b >= 0x20 && b <= 0x3F) {
+                if (params_.size() >= kMaxParams) state_ = State::csi_ignore;
+                if (state_ == State::csi) params_.push_back(static_cast<char>(b));
+            } else if (b >= 0x40 && b <= 0x7E) {
+                const bool usable = state_ == State::csi;
+                state_ = State::ground;
+                if (usable) finish_csi(b, keys);
+                params_.clear();
+            } else {
+                // Not part of any sequence: drop what came so far, then
+                // take the byte on its own.
+                state_ = State::ground;
+                params_.clear();
+                byte(b, keys);
+            }
+            return;
+        case State::linux_fkey:
+            // The Linux console's F1..F5: ESC [ [ A .. ESC [ [ E.
+            state_ = State::ground;
+            if (b >= 'A' && b <= 'E') {
+                extended(keys, scan::kF1 + (b - 'A'));
+            } else if (b < 0x20 || b >= 0x7F) {
+                byte(b, keys);
+            }
+            return;
+        case State::ss3:
+            if ((b >= '0' && b <= '9') || b == ';') {
+                // Some terminals put a modifier here: ESC O 5 C.
+                if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
+            } else if (b >= 0x40 && b <= 0x7E) {
+                state_ = State::ground;
+                finish_ss3(b, keys);
+                params_.clear();
+            } else {
+                state_ = State::ground;
+                params_.clear();
+                byte(b, keys);
+            }
+            return;
+        case State::utf8:
+            if ((b & 0xC0) != 0x80) {
+                state_ = State::ground;  // broken character: dropped
+                utf8_.clear();
+                byte(b, keys);
+                return;
+            }
+            utf8_.push_back(static_cast<char>(b));
+            if (utf8_.size() == utf8_len_) {
+                state_ = State::ground;
+                size_t i = 0;
+                const int pc = unicode_to_cp437(text::decode_utf8(utf8_, i));
+                if (pc >= 0x80) keys.push_back(pc);  // none in code page 437: dropped
+                utf8_.clear();
+            }
+            return;
+    }
+}
+
+void KeyDecoder::ground(unsigned char b, std::vector<int>& keys) {
+    const bool after_cr = after_cr_;
+    after_cr_ = false;
+    if (b == 0x1B) {
+        state_ = State::esc;
+    } else if (b == '\r') {
+        keys.push_back(13);
+        after_cr_ = true;
+    } else if (b == '\n') {
+        if (!after_cr) keys.push_back(13);
+    } else if (b == 0x7F || b == 0x08) {
+        keys.push_back(8);
+    } else if (b == 0x00) {
+        // Ctrl-Space: a lone 0 would start an extended key that never ends.
+    } else if (b < 0x80) {
+        keys.push_back(b);
+    } else if (b >= 0xC2 && b <= 0xF4) {
+        state_ = State::utf8;
+        utf8_.assign(1, static_cast<char>(b));
+        utf8_len_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    }
+    // Any other byte >= 0x80 cannot start a UTF-8 character: dropped.
+}
+
+void KeyDecoder::finish_csi(unsigned char f, std::vector<int>& keys) {
+    if (f == '[' && params_.empty()) {
+        state_ = State::linux_fkey;
+        return;
+    }
+    if (!plain_params(params_)) return;  // private sequences (mouse, replies)
+    if (f == '~') {
+        const int key = tilde_key(first_param(params_));
+        if (key >= 0) extended(keys, key);
+        return;
+    }
+    if (f == 'Z') {
+        extended(keys, scan::kShiftTab);
+        return;
+    }
+    const int key = cursor_key(f);
+    if (key >= 0) extended(keys, key);
+}
+
+void KeyDecoder::finish_ss3(unsigned char f, std::vector<int>& keys) {
+    const int key = cursor_key(f);
+    if (key >= 0) {
+        extended(keys, key);
+        return;
+    }
+    // The keypad in application mode.
+    if (f == 'M') {
+        keys.push_back(13);
+        return;
+    }
+    static constexpr char kKeypad[] = "*+,-./0123456789";  // ESC O j .. ESC O y
+    if (f >= 'j' && f <= 'y') keys.push_back(kKeypad[f - 'j']);
+}
+
+}  // namespace con

@@ -1,0 +1,70 @@
+// The keyboard as the PC delivered it, decoded from what a terminal sends.
+//
+// A terminal sends most keys as escape sequences (ESC [ C, ESC O C,
+// ESC [ 3 ~, ESC [ 1 ; 5 C ...) and a lone Esc as the same first byte, so
+// the decoder is fed bytes and, separately, the news that no further byte
+// came for a while. It holds no file descriptor and no clock; the terminal
+// console drives it, the unit tests feed it byte strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace con {
+
+// PC scan codes of the extended keys (each arrives as 0, then the code).
+namespace scan {
+inline constexpr int kF1 = 59;  // F1..F10 are 59..68
+inline constexpr int kHome = 71;
+inline constexpr int kUp = 72;
+inline constexpr int kPgUp = 73;
+inline constexpr int kLeft = 75;
+inline constexpr int kRight = 77;
+inline constexpr int kEnd = 79;
+inline constexpr int kDown = 80;
+inline constexpr int kPgDn = 81;
+inline constexpr int kInsert = 82;
+inline constexpr int kDelete = 83;
+inline constexpr int kF11 = 133;
+inline constexpr int kF12 = 134;
+inline constexpr int kShiftTab = 15;
+}  // namespace scan
+
+class KeyDecoder {
+public:
+    // How long to wait for the rest of a sequence before calling timeout():
+    // a lone Esc must not keep the user waiting, the tail of a longer
+    // sequence may come a little later over a slow line.
+    static constexpr int kEscTimeoutMs = 30;
+    static constexpr int kTailTimeoutMs = 300;
+
+    // Decodes `bytes`; every finished key is appended to `keys` as PC key
+    // codes (an extended key as 0 and its scan code).
+    void feed(std::string_view bytes, std::vector<int>& keys);
+
+    // No byte came within wait_ms(): a pending Esc becomes the Esc key, an
+    // unfinished sequence is dropped whole.
+    void timeout(std::vector<int>& keys);
+
+    // Milliseconds to wait for more bytes before timeout(), 0 when nothing
+    // is pending.
+    int wait_ms() const;
+    bool pending() const { return state_ != State::ground; }
+
+private:
+    enum class State { ground, esc, csi, csi_ignore, linux_fkey, ss3, utf8 };
+
+    void byte(unsigned char b, std::vector<int>& keys);
+    void ground(unsigned char b, std::vector<int>& keys);
+    void finish_csi(unsigned char final_byte, std::vector<int>& keys);
+    void finish_ss3(unsigned char final_byte, std::vector<int>& keys);
+
+    State state_ = State::ground;
+    bool after_cr_ = false;   // a LF right after CR is the same Enter
+    std::string params_;      // parameter bytes of the sequence being read
+    std::string utf8_;        // bytes of the UTF-8 character being read
+    size_t utf8_len_ = 0;
+};
+
+}  // namespace con

@@ -1,0 +1,221 @@
+#include "render.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cp437.h"
+#include "text.h"
+
+namespace con {
+
+namespace {
+
+// The PC's colour numbers in ANSI order (the PC counts blue as 1, ANSI red).
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The VGA palette, so that brown is #AA5500 and not yellow.
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kVga[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// The nearest xterm 256-colour entries to the VGA palette: the 6x6x6 cube
+// (levels 00 5f 87 af d7 ff) for the colours, the grey ramp for the greys.
+constexpr int kXterm[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
+
+void append_color(std::string& s, int color, bool background, ColorMode mode) {
+    char buf[24];
+    switch (mode) {
+        case ColorMode::ansi16:
+            if (background) {
+                std::snprintf(buf, sizeof buf, ";%d", 40 + kAnsi[color & 7]);
+            } else {
+                std::snprintf(buf, sizeof buf, ";%d", (color & 8 ? 90 : 30) + kAnsi[color & 7]);
+            }
+            break;
+        case ColorMode::xterm256:
+            std::snprintf(buf, sizeof buf, ";%d;5;%d", background ? 48 : 38, kXterm[color]);
+            break;
+        case ColorMode::truecolor:
+            std::snprintf(buf, sizeof buf, ";%d;2;%d;%d;%d", background ? 48 : 38, kVga[color].r,
+                          kVga[color].g, kVga[color].b);
+            break;
+    }
+    s += buf;
+}
+
+bool blank(uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
+}  // namespace
+
+ColorMode color_mode_from_env(const char* term, const char* colorterm) {
+    if (colorterm != nullptr &&
+        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+        return ColorMode::truecolor;
+    }
+    if (term != nullptr && std::strstr(term, "256color") != nullptr) return ColorMode::xterm256;
+    return ColorMode::ansi16;
+}
+
+std::string sgr(uint8_t attr, ColorMode mode) {
+    std::string s = "\x1b[0";
+    if (attr_blink(attr)) s += ";5";
+    append_color(s, attr_fg(attr), false, mode);
+    append_color(s, attr_bg(attr), true, mode);
+    s += 'm';
+    return s;
+}
+
+int terminal_row(int row, int term_rows) {
+    if (term_rows == kRows - 1) {
+        if (row == kRows - 1) return 0;
+        if (row == kRows) return kRows - 1;
+    }
+    return row;
+}
+
+std::string restore_sequence(int below, int term_rows) {
+    char buf[64];
+    const bool past = below > term_rows;
+    // CAN first: it ends any sequence that an interrupted write left open.
+    std::snprintf(buf, sizeof buf, "\x18\x1b[%d;1H\x1b[0m%s\x1b[?7h\x1b[?25h",
+                  past ? term_rows : below, past ? "\r\n" : "");
+    return buf;
+}
+
+std::vector<std::string> size_notice(int cols, int rows) {
+    char need[64];
+    char have[32];
+    std::snprintf(need, sizeof need, "mindestens %dx%d nötig,", kCols, kRows - 1);
+    std::snprintf(have, sizeof have, "jetzt %dx%d", cols, rows);
+    const std::string one = std::string("Fenster zu klein: ") + need + " " + have;
+    std::vector<std::string> lines;
+    auto width = [](const std::string& s) {
+        size_t n = 0;
+        for (size_t i = 0; i < s.size();) {
+            text::decode_utf8(s, i);
+            ++n;
+        }
+        return n;
+    };
+    if (width(one) <= static_cast<size_t>(cols)) {
+        lines.push_back(one);
+    } else {
+        lines = {"Fenster zu klein:", need, have};
+    }
+    // A tiny window gets what fits; the renderer never writes past it.
+    for (auto& l : lines) {
+        std::string cut;
+        size_t n = 0;
+        for (size_t i = 0; i < l.size() && n < static_cast<size_t>(cols); ++n) {
+            const size_t start = i;
+            text::decode_utf8(l, i);
+            cut.append(l, start, i - start);
+        }
+        l = cut;
+    }
+    if (lines.size() > static_cast<size_t>(rows)) lines.resize(rows > 0 ? rows : 0);
+    return lines;
+}
+
+void Renderer::set_rows(int rows) {
+    const int old = rows_;
+    rows_ = rows;
+    for (int r = 1; r <= kRows; ++r) {
+        if (terminal_row(r, old) != terminal_row(r, rows)) {
+            valid_ = false;
+            break;
+        }
+    }
+}
+
+void Renderer::move(int trow, int col, std::string& out) {
+    if (cur_row_ == trow && cur_col_ == col) return;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", trow, col);
+    out += buf;
+    cur_row_ = trow;
+    cur_col_ = col;
+}
+
+void Renderer::glyph(uint8_t ch, std::string& out) const {
+    if (!utf8_) {
+        out.push_back(cp437_to_ascii(ch));
+        return;
+    }
+    char buf[4];
+    int len = 0;
+    append_utf8(cp437_to_unicode(ch), buf, len);
+    out.append(buf, static_cast<size_t>(len));
+}
+
+void Renderer::frame(const Screen& screen, std::string& out) {
+    const bool full = !valid_;
+    if (full) {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        cur_row_ = 1;
+        cur_col_ = 1;
+        last_attr_ = -1;
+        cursor_shown_ = -1;
+        valid_ = true;
+    }
+    const int want_cursor = screen.cursor_visible() ? 1 : 0;
+    if (cursor_shown_ != want_cursor && !want_cursor) {
+        out += "\x1b[?25l";  // hidden before anything is drawn
+        cursor_shown_ = 0;
+    }
+    for (int r = 1; r <= kRows; ++r) {
+        const int trow = terminal_row(r, rows_);
+        if (trow == 0) continue;
+        for (int c = 1; c <= kCols; ++c) {
+            const Cell& cell = screen.at(c, r);
+            Cell& shown = front_[r - 1][c - 1];
+            if (!full && shown == cell) continue;
+            move(trow, c, out);
+            if (last_attr_ != cell.attr) {
+                out += sgr(cell.attr, mode_);
+                last_attr_ = cell.attr;
+            }
+            glyph(cell.ch, out);
+            shown = cell;
+            // With auto-wrap off the cursor stays in the last column.
+            if (c < kCols) {
+                ++cur_col_;
+            } else {
+                cur_row_ = 0;
+            }
+        }
+    }
+    if (want_cursor) {
+        // The visible cursor stands where the next output would go.
+        const int trow = terminal_row(screen.y(), rows_);
+        if (trow != 0 && screen.y() <= kRows) move(trow, screen.x(), out);
+        if (cursor_shown_ != 1) {
+            out += "\x1b[?25h";
+            cursor_shown_ = 1;
+        }
+    }
+}
+
+int Renderer::row_below_text() const {
+    int below = 1;
+    for (int r = 1; r <= kRows; ++r) {
+        const int trow = terminal_row(r, rows_);
+        if (trow == 0) continue;
+        for (int c = 1; c <= kCols; ++c) {
+            if (!blank(front_[r - 1][c - 1].ch)) {
+                if (trow + 1 > below) below = trow + 1;
+                break;
+            }
+        }
+    }
+    return below;
+}
+
+}  // namespace con

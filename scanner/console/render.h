@@ -1,0 +1,78 @@
+// The screen as ECMA-48 output. The renderer keeps what the terminal shows
+// (the front buffer) and, given the screen model (the back buffer), writes
+// only the cells that differ: a cursor move only where the next cell is not
+// adjacent, an attribute only where it differs from the last one sent. A
+// frame that changes nothing produces no bytes at all.
+//
+// It is a pure part: it appends bytes to a string and never touches a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen.h"
+
+namespace con {
+
+enum class ColorMode { ansi16, xterm256, truecolor };
+
+// What the environment says the terminal offers: truecolor when COLORTERM
+// is "truecolor" or "24bit", 256 colours when TERM contains "256color",
+// else the 16 ANSI colours. Either argument may be null.
+ColorMode color_mode_from_env(const char* term, const char* colorterm);
+
+// The SGR sequence that sets attribute `attr` (always from a reset, so that
+// blinking is switched off where it is not wanted).
+std::string sgr(uint8_t attr, ColorMode mode);
+
+// The terminal row that shows screen row `row` in a terminal of `term_rows`
+// rows, or 0 if it is not shown. With 24 rows, row 24 (which only holds
+// the frame's side walls) gives way to row 25.
+int terminal_row(int row, int term_rows);
+
+// What gives the terminal back: the cursor on column 1 of terminal row
+// `below` (the row under the last text), attributes reset, auto-wrap on,
+// the cursor shown. If `below` lies past the last row, the cursor goes to
+// the last row and a line end after the reset starts a clean line.
+std::string restore_sequence(int below, int term_rows);
+
+// The notice shown instead of the screen while the terminal is too small,
+// one string per terminal row, each at most `cols` columns wide (UTF-8).
+std::vector<std::string> size_notice(int cols, int rows);
+
+class Renderer {
+public:
+    Renderer(ColorMode mode, bool utf8) : mode_(mode), utf8_(utf8) {}
+
+    // The terminal has `rows` rows; a change of the row mapping repaints.
+    void set_rows(int rows);
+    int rows() const { return rows_; }
+
+    // Nothing is known about the terminal's contents: the next frame clears
+    // it and paints every cell.
+    void invalidate() { valid_ = false; }
+
+    // Appends the bytes that make the terminal show `screen`.
+    void frame(const Screen& screen, std::string& out);
+
+    // The terminal row under the last shown row that holds a non-blank
+    // character (1 if there is none); may be rows() + 1 or more.
+    int row_below_text() const;
+
+private:
+    void move(int trow, int col, std::string& out);
+    void glyph(uint8_t ch, std::string& out) const;
+
+    ColorMode mode_;
+    bool utf8_;
+    int rows_ = kRows;
+    bool valid_ = false;
+    Cell front_[kRows][kCols];
+    int cur_row_ = 0;  // terminal cursor, 0 when unknown
+    int cur_col_ = 0;
+    int last_attr_ = -1;   // -1 when unknown
+    int cursor_shown_ = -1;
+};
+
+}  // namespace con
