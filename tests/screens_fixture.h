@@ -169,7 +169,7 @@ protected:
         std::filesystem::current_path(dir_.path());
         set_count("7\n");
         text::set_locale_utf8(true);
-        con::install(&console);
+        fresh_console();
         walks.clear();
         current_ = this;
         old_walk_ = scanner::disk_walk;
@@ -179,6 +179,28 @@ protected:
         scanner::disk_walk = old_walk_;
         current_ = nullptr;
         std::filesystem::current_path(old_dir_);
+    }
+
+    // A new console with nothing written and the clock back at its start, so
+    // that one test can make several runs.
+    void fresh_console() {
+        console_ = std::make_unique<con::ScriptedConsole>();
+        con::install(console_.get());
+        walks.clear();
+    }
+    con::ScriptedConsole& console() { return *console_; }
+    const con::ScriptedConsole& console() const { return *console_; }
+
+    // What the screen shows, told from a few cells.
+    enum class Showing { Menu, Help, Scan, Farewell, Other };
+    Showing showing() const {
+        const con::Screen& s = console().screen();
+        if (s.at(1, 1).ch == 0xC9 && s.at(13, 10).ch == 't' && s.at(3, 3).ch == ' ')
+            return Showing::Menu;
+        if (s.at(1, 1).ch == 0xC9 && s.at(3, 3).ch == 'H') return Showing::Help;
+        if (s.at(1, 1).ch == 0xC9 && s.at(3, 3).ch == 'S') return Showing::Scan;
+        if (s.at(1, 2).ch == 'V' && con::attr_bg(s.at(1, 2).attr) == 0) return Showing::Farewell;
+        return Showing::Other;
     }
 
     void set_count(const std::string& content) { testutil::write_file("leerbau.1", content); }
@@ -202,14 +224,13 @@ protected:
     // How long each walk takes on the virtual clock.
     unsigned walk_ms = 0;
 
-    con::ScriptedConsole console;
-
 private:
     void walked() {
-        walks.push_back(console.elapsed_ms());
-        console.delay(walk_ms);
+        walks.push_back(console().elapsed_ms());
+        console().delay(walk_ms);
     }
 
+    std::unique_ptr<con::ScriptedConsole> console_;
     static inline ScannerRun* current_ = nullptr;
     testutil::TempDir dir_;
     std::filesystem::path old_dir_;
