@@ -203,6 +203,18 @@ protected:
         return Showing::Other;
     }
 
+    // `n` cells of `row` from `col` on, as UTF-8.
+    std::string cells(int col, int row, int n) const {
+        std::string out;
+        for (int c = col; c < col + n; ++c) {
+            char buf[4];
+            int len = 0;
+            con::append_utf8(con::cp437_to_unicode(console().screen().at(c, row).ch), buf, len);
+            out.append(buf, static_cast<size_t>(len));
+        }
+        return out;
+    }
+
     void set_count(const std::string& content) { testutil::write_file("leerbau.1", content); }
 
     // Runs main with "-h" (placeholders, no hardware). True when the program
