@@ -209,6 +209,9 @@ void KeyDecoder::finish_csi(unsigned char f, std::vector<int>& keys) {
         extended(keys, scan::kShiftTab);
         return;
     }
+    // Cursor keys and F1..F4 carry no number or "1;modifier"; anything else
+    // with these final bytes is a report (ESC [ row ; col R), not a key.
+    if (!params_.empty() && first_param(params_) != 1) return;
     const int key = cursor_key(f);
     if (key >= 0) extended(keys, key);
 }

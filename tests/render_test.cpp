@@ -1,0 +1,181 @@
+// The renderer: the exact bytes a frame sends, and nothing more.
+#include "console/render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/screen.h"
+
+namespace {
+
+using con::ColorMode;
+using con::Renderer;
+using con::Screen;
+
+// A screen already shown once: white on blue, a frame corner and a word,
+// the cursor hidden as the scanner keeps it.
+class RendererShown : public testing::Test {
+protected:
+    void SetUp() override {
+        screen.set_cursor_visible(false);
+        screen.textbackground(1);
+        screen.textcolor(15);
+        screen.clear();
+        screen.gotoxy(1, 1);
+        screen.put(0xC9);
+        screen.gotoxy(10, 5);
+        screen.put_text("Hilfe");
+        first = frame();
+    }
+    std::string frame() {
+        std::string out;
+        r.frame(screen, out);
+        return out;
+    }
+
+    Screen screen;
+    Renderer r{ColorMode::ansi16, true};
+    std::string first;
+};
+
+TEST_F(RendererShown, FirstFrameClearsAndPaintsEveryCell) {
+    EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[?25l", 0), 0u) << first;
+    // One attribute for the whole screen, sent once; the corner as UTF-8.
+    EXPECT_EQ(first.find("\x1b[0;97;44m"), first.rfind("\x1b[0;97;44m"));
+    EXPECT_NE(first.find("\xe2\x95\x94"), std::string::npos);
+    EXPECT_NE(first.find("Hilfe"), std::string::npos);
+}
+
+TEST_F(RendererShown, UnchangedScreenSendsNothing) {
+    EXPECT_EQ(frame(), "");
+    // Drawing the same cells again is no change either.
+    screen.clear();
+    screen.gotoxy(1, 1);
+    screen.put(0xC9);
+    screen.gotoxy(10, 5);
+    screen.put_text("Hilfe");
+    EXPECT_EQ(frame(), "");
+}
+
+TEST_F(RendererShown, OneChangedCellSendsThatCellOnly) {
+    screen.gotoxy(12, 5);
+    screen.put_text("L");  // "Hilfe" -> "HiLfe"
+    EXPECT_EQ(frame(), "\x1b[5;12HL");
+}
+
+TEST_F(RendererShown, AdjacentCellsShareOneMoveAndNewAttributeIsSentOnce) {
+    screen.textcolor(14);
+    screen.gotoxy(40, 25);
+    screen.put_text("ab");
+    screen.gotoxy(79, 25);
+    screen.put_text("c");
+    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[0;93;44mab\x1b[25;79Hc");
+}
+
+TEST_F(RendererShown, AttributeChangeAloneIsSent) {
+    screen.textcolor(0x80 | 14);  // blinking yellow
+    screen.gotoxy(10, 5);
+    screen.put_text("H");
+    EXPECT_EQ(frame(), "\x1b[5;10H\x1b[0;5;93;44mH");
+}
+
+TEST_F(RendererShown, TwentyFourRowsShowRow25InPlaceOfRow24) {
+    r.set_rows(24);
+    EXPECT_EQ(frame().rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);  // new mapping: repaint
+    screen.gotoxy(5, 24);
+    screen.put_text("x");  // row 24 is not shown
+    EXPECT_EQ(frame(), "");
+    screen.gotoxy(5, 25);
+    screen.put_text("y");
+    EXPECT_EQ(frame(), "\x1b[24;5Hy");
+}
+
+TEST_F(RendererShown, RowBelowTextFollowsWhatIsShown) {
+    EXPECT_EQ(r.row_below_text(), 6);  // "Hilfe" on row 5
+    screen.gotoxy(3, 20);
+    screen.put_text("z");
+    EXPECT_EQ(r.row_below_text(), 6);  // not sent yet
+    frame();
+    EXPECT_EQ(r.row_below_text(), 21);
+    r.set_rows(24);
+    screen.gotoxy(3, 25);
+    screen.put_text("q");
+    frame();
+    EXPECT_EQ(r.row_below_text(), 25);  // row 25 stands on terminal row 24
+}
+
+TEST(Renderer, CodePageWithoutUtf8BecomesAsciiStandIns) {
+    Screen screen;
+    screen.put(0xC9);
+    screen.put(0xCD);
+    screen.put(0x81);  // ü
+    screen.put(0xDB);
+    Renderer r{ColorMode::ansi16, false};
+    std::string out;
+    r.frame(screen, out);
+    EXPECT_NE(out.find("+=u#"), std::string::npos);
+    for (unsigned char c : out) EXPECT_LT(c, 0x80);
+}
+
+// Brown must look brown: the VGA colour where the terminal can show it.
+struct ColorCase {
+    ColorMode mode;
+    int fg, bg;
+    const char* sgr;
+};
+class SgrTable : public testing::TestWithParam<ColorCase> {};
+TEST_P(SgrTable, Bytes) {
+    const auto& c = GetParam();
+    EXPECT_EQ(con::sgr(con::make_attr(c.fg, c.bg), c.mode), c.sgr);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Colors, SgrTable,
+    testing::Values(ColorCase{ColorMode::ansi16, 6, 1, "\x1b[0;33;44m"},
+                    ColorCase{ColorMode::ansi16, 8, 0, "\x1b[0;90;40m"},
+                    ColorCase{ColorMode::ansi16, 0x80 | 2, 7, "\x1b[0;5;32;47m"},
+                    ColorCase{ColorMode::xterm256, 6, 1, "\x1b[0;38;5;130;48;5;19m"},
+                    ColorCase{ColorMode::xterm256, 7, 4, "\x1b[0;38;5;248;48;5;124m"},
+                    ColorCase{ColorMode::truecolor, 6, 0, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+                    ColorCase{ColorMode::truecolor, 15, 3,
+                              "\x1b[0;38;2;255;255;255;48;2;0;170;170m"}));
+
+TEST(ColorModeFromEnv, Table) {
+    struct {
+        const char* term;
+        const char* colorterm;
+        ColorMode mode;
+    } cases[] = {
+        {"xterm", nullptr, ColorMode::ansi16},
+        {nullptr, nullptr, ColorMode::ansi16},
+        {"xterm-256color", nullptr, ColorMode::xterm256},
+        {"tmux-256color", "", ColorMode::xterm256},
+        {"xterm-256color", "truecolor", ColorMode::truecolor},
+        {"xterm", "24bit", ColorMode::truecolor},
+        {"linux", "yes", ColorMode::ansi16},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(con::color_mode_from_env(c.term, c.colorterm), c.mode)
+            << (c.term ? c.term : "(null)") << " / " << (c.colorterm ? c.colorterm : "(null)");
+    }
+}
+
+TEST(RestoreSequence, CursorUnderTextOrCleanLineAtTheBottom) {
+    EXPECT_EQ(con::restore_sequence(4, 25), "\x18\x1b[4;1H\x1b[0m\x1b[?7h\x1b[?25h");
+    EXPECT_EQ(con::restore_sequence(25, 25), "\x18\x1b[25;1H\x1b[0m\x1b[?7h\x1b[?25h");
+    // Text down to the last row: the prompt needs a line of its own.
+    EXPECT_EQ(con::restore_sequence(26, 25), "\x18\x1b[25;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
+    EXPECT_EQ(con::restore_sequence(25, 24), "\x18\x1b[24;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
+}
+
+TEST(SizeNotice, NamesNeededAndPresentSize) {
+    EXPECT_EQ(con::size_notice(60, 20),
+              std::vector<std::string>{"Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20"});
+    // Too narrow for one line: three short ones, each cut to the width.
+    EXPECT_EQ(con::size_notice(30, 10),
+              (std::vector<std::string>{"Fenster zu klein:", "mindestens 80x24 nötig,",
+                                        "jetzt 30x10"}));
+    EXPECT_EQ(con::size_notice(10, 2), (std::vector<std::string>{"Fenster zu", "mindestens"}));
+}
+
+}  // namespace
