@@ -298,11 +298,15 @@ protected:
             ::close(fd);
             no_terminal(std::strerror(e));
         }
+        // Standard output is the screen's terminal when it is this session's
+        // controlling terminal. The device numbers alone do not tell: fstat
+        // of a descriptor opened as /dev/tty reports /dev/tty itself (5,0).
         struct stat tty_st {};
         struct stat out_st {};
         fstat(fd, &tty_st);
         stdout_same_ = isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out_st) == 0 &&
-                       S_ISCHR(out_st.st_mode) && out_st.st_rdev == tty_st.st_rdev;
+                       S_ISCHR(out_st.st_mode) &&
+                       (out_st.st_rdev == tty_st.st_rdev || tcgetsid(STDOUT_FILENO) == getsid(0));
 
         g_tty = fd;
         raw_ = raw_modes(g_saved);
