@@ -20,7 +20,7 @@ constexpr char kAscii[129] =
     "CueaaaaceeeiiiAA"
     "EaAooouuyOUcLYPf"
     "aiounNao?--24!<>"
-    "###||||++||+++++"
+    "###|++++++|+++++"
     "++++-++++++++=++"
     "+++++++++++#_##-"
     "asGpSsutFTOd8pen"

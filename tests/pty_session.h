@@ -1,0 +1,223 @@
+// A program run on a pseudo-terminal of its own, for tests and figures: the
+// test side holds the master, reads what the program writes, types keys,
+// resizes the window and sends signals.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+inline double now_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+class PtySession {
+public:
+    struct Options {
+        std::string dir = ".";
+        std::vector<std::string> env;  // "NAME=value" added to the environment
+        int cols = 80;
+        int rows = 25;
+        bool stdout_to_file = false;  // standard output to dir/stdout.txt
+    };
+
+    PtySession(const std::string& bin, const std::vector<std::string>& args, const Options& o) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(o.cols);
+        ws.ws_row = static_cast<unsigned short>(o.rows);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+        tcgetattr(slave_, &initial_);
+        start_ = now_s();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            dup2(slave_, 0);
+            dup2(slave_, 1);
+            dup2(slave_, 2);
+            if (o.stdout_to_file) {
+                const std::string out = o.dir + "/stdout.txt";
+                const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                dup2(fd, 1);
+                close(fd);
+            }
+            close(master_);
+            close(slave_);
+            if (chdir(o.dir.c_str()) != 0) _exit(126);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            unsetenv("COLORTERM");
+            for (const auto& e : o.env) putenv(strdup(e.c_str()));
+            std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(bin.c_str(), argv.data());
+            _exit(127);
+        }
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+
+    ~PtySession() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            int st;
+            waitpid(pid_, &st, 0);
+        }
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+
+    pid_t pid() const { return pid_; }
+    const termios& initial_termios() const { return initial_; }
+    termios current_termios() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+    // Everything the program wrote so far.
+    const std::string& output() const { return out_; }
+
+    // Reads for up to `seconds`; returns the number of bytes read.
+    size_t pump(double seconds) {
+        const double end = now_s() + seconds;
+        size_t got = 0;
+        for (;;) {
+            const double left = end - now_s();
+            if (left <= 0) break;
+            pollfd p{master_, POLLIN, 0};
+            const int r = poll(&p, 1, static_cast<int>(left * 1000) + 1);
+            if (r <= 0) continue;
+            const size_t n = read_available();
+            if (n == 0 && (p.revents & (POLLHUP | POLLERR))) break;
+            got += n;
+        }
+        return got;
+    }
+
+    // Reads until `text` has appeared after offset `from`; false on timeout.
+    bool wait_for(const std::string& text, double seconds, size_t from = 0) {
+        const double end = now_s() + seconds;
+        while (out_.find(text, from) == std::string::npos) {
+            if (now_s() >= end) return false;
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                if (read_available() == 0 && (p.revents & (POLLHUP | POLLERR))) {
+                    return out_.find(text, from) != std::string::npos;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Reads until the program has written nothing for `quiet` seconds.
+    void settle(double quiet = 0.3, double limit = 5.0) {
+        const double end = now_s() + limit;
+        while (now_s() < end && pump(quiet) > 0) {
+        }
+    }
+
+    void type(const std::string& keys) {
+        if (::write(master_, keys.data(), keys.size()) < 0) {
+        }
+    }
+
+    void resize(int cols, int rows) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &ws);
+        kill(pid_, SIGWINCH);
+    }
+
+    void signal(int sig) { kill(pid_, sig); }
+
+    // Closes the terminal under the program (a hang-up).
+    void hang_up() {
+        close(master_);
+        master_ = -1;
+    }
+
+    // Waits up to `seconds` for the program to end. Returns true if it did;
+    // status() then tells how.
+    bool wait_exit(double seconds) {
+        const double end = now_s() + seconds;
+        while (!exited_) {
+            if (master_ >= 0) read_available();
+            const pid_t r = waitpid(pid_, &status_, WNOHANG | WUNTRACED);
+            if (r == pid_ && (WIFEXITED(status_) || WIFSIGNALED(status_))) {
+                exited_ = true;
+                break;
+            }
+            if (r == pid_ && WIFSTOPPED(status_)) stopped_ = true;
+            if (now_s() >= end) return false;
+            usleep(5000);
+        }
+        if (master_ >= 0) read_available();
+        return true;
+    }
+
+    // Waits up to `seconds` for the program to stop (job control).
+    bool wait_stopped(double seconds) {
+        const double end = now_s() + seconds;
+        for (;;) {
+            if (master_ >= 0) read_available();
+            const pid_t r = waitpid(pid_, &status_, WNOHANG | WUNTRACED);
+            if (r == pid_ && WIFSTOPPED(status_)) return true;
+            if (now_s() >= end) return false;
+            usleep(5000);
+        }
+    }
+
+    int status() const { return status_; }
+    double started_at() const { return start_; }
+
+private:
+    size_t read_available() {
+        size_t got = 0;
+        char buf[8192];
+        for (;;) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            out_.append(buf, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t pid_ = -1;
+    termios initial_{};
+    std::string out_;
+    int status_ = 0;
+    bool exited_ = false;
+    bool stopped_ = false;
+    double start_ = 0;
+};
+
+inline bool same_termios(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace testutil
