@@ -111,9 +111,8 @@ RewriteResult rewrite_in_place(int fd, std::string_view content, const Io& io) {
     if (err == 0 && io.fsync(fd) != 0) err = errno;
     if (err == 0 && new_len < old_len) {
         overwritten = old_len;
-        if (io.ftruncate(fd, new_len) != 0) err = errno;
+        if (io.ftruncate(fd, new_len) != 0 || io.fsync(fd) != 0) err = errno;
     }
-    if (err == 0 && io.fsync(fd) != 0) err = errno;
     if (err == 0) {
         result.written = true;
         return result;
