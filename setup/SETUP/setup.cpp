@@ -72,8 +72,7 @@ int16_t read_first_value(int fd) {
     return reader.value();
 }
 
-std::string draw_lines(uint16_t seed) {
-    Rand15 rng(seed);
+std::string draw_lines(Rand15& rng) {
     std::array<int16_t, countfile::kLines> values{};
     for (auto& v : values) v = draw_count(rng);  // the count first, then 399 filler values
     return countfile::format_lines(values);
@@ -96,8 +95,7 @@ private:
 }  // namespace
 
 int run(const Options& o) {
-    // Step 1: the seed is taken before anything else happens.
-    const uint16_t seed = o.seed;
+    Rand15 rng(o.seed);  // seeded once, before anything else happens
 
     remove_old_program(o.dir);
 
@@ -124,8 +122,9 @@ int run(const Options& o) {
     // (as the scanner does), but is not written through: the file it leads
     // to may be anybody's.
     const Fd out(::openat(o.dir, countfile::kName, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    const int open_error = errno;
     if (out.get() < 0) {
-        o.print(errno == ELOOP ? kSymlink : kNotWritten);
+        o.print(open_error == ELOOP ? kSymlink : kNotWritten);
         return kExitNotWritten;
     }
     struct stat write_st {};
@@ -135,7 +134,7 @@ int run(const Options& o) {
     }
 
     const countfile::RewriteResult written =
-        countfile::rewrite_in_place(out.get(), draw_lines(seed), *o.io);
+        countfile::rewrite_in_place(out.get(), draw_lines(rng), *o.io);
     if (!written.written) {
         o.print(written.restored ? kNotWritten : kNotRestored);
         return written.restored ? kExitNotWritten : kExitNotRestored;
@@ -146,11 +145,13 @@ int run(const Options& o) {
     return kExitOk;
 }
 
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void print_stdout(std::string_view utf8) { text::print(utf8); }
+
 int main() {
     Options o;
     o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
-    o.delay = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    o.print = [](std::string_view s) { text::print(s); };
     return run(o);
 }
 

@@ -36,12 +36,16 @@ inline constexpr const char* kTempFile = "temp.tmp";
 inline constexpr std::string_view kTempContent = "001101010010101";
 inline constexpr int kPauseMs = 2000;
 
+// A real pause, and a message to standard output in the locale's encoding.
+void sleep_ms(int ms);
+void print_stdout(std::string_view utf8);
+
 struct Options {
-    int dir = AT_FDCWD;                              // directory of the files
-    uint16_t seed = 0;                               // low 16 bits of time()
-    std::function<void(int ms)> delay;               // the pause before the last message
-    std::function<void(std::string_view)> print;     // standard output
-    const countfile::Io* io = &countfile::system_io();
+    int dir = AT_FDCWD;                                       // directory of the files
+    uint16_t seed = 0;                                        // low 16 bits of time()
+    std::function<void(int ms)> delay = sleep_ms;             // the pause before the last message
+    std::function<void(std::string_view)> print = print_stdout;
+    const countfile::Io* io = &countfile::system_io();        // the rewrite's system calls
 };
 
 // The whole run; returns the exit code.
