@@ -1,0 +1,233 @@
+// The real scanner in a real terminal emulator: tmux, 80x25, keys sent with
+// send-keys and the screen read back with capture-pane, colours included.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+// One cell as capture-pane -e shows it: the character and the colours as
+// SGR parameter texts ("5;231", "2;255;255;255", "97"; empty for default).
+struct Cell {
+    std::string ch;
+    std::string fg, bg;
+    bool blink = false;
+};
+using Pane = std::vector<std::vector<Cell>>;
+
+void apply_sgr(std::string params, Cell& pen) {
+    for (char& c : params)
+        if (c == ':') c = ';';
+    std::vector<std::string> p;
+    size_t start = 0;
+    for (size_t i = 0; i <= params.size(); ++i) {
+        if (i == params.size() || params[i] == ';') {
+            p.push_back(params.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    for (size_t i = 0; i < p.size(); ++i) {
+        const int v = p[i].empty() ? 0 : std::stoi(p[i]);
+        if (v == 0) {
+            pen.fg.clear();
+            pen.bg.clear();
+            pen.blink = false;
+        } else if (v == 5) {
+            pen.blink = true;
+        } else if (v == 25) {
+            pen.blink = false;
+        } else if (v == 38 || v == 48) {
+            std::string& target = v == 38 ? pen.fg : pen.bg;
+            const size_t n = (i + 1 < p.size() && p[i + 1] == "2") ? 4 : 2;
+            target.clear();
+            for (size_t k = 1; k <= n && i + k < p.size(); ++k) target += (k > 1 ? ";" : "") + p[i + k];
+            i += n;
+        } else if (v == 39) {
+            pen.fg.clear();
+        } else if (v == 49) {
+            pen.bg.clear();
+        } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+            pen.fg = p[i];
+        } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+            pen.bg = p[i];
+        }
+    }
+}
+
+Pane parse_capture(const std::string& text) {
+    Pane pane(1);
+    Cell pen;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\n') {
+            pane.emplace_back();
+            ++i;
+        } else if (b == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t j = i + 2;
+            while (j < text.size() && !(text[j] >= 0x40 && text[j] <= 0x7e)) ++j;
+            if (j < text.size() && text[j] == 'm') apply_sgr(text.substr(i + 2, j - i - 2), pen);
+            i = j + 1;
+        } else {
+            const size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            Cell c = pen;
+            c.ch = text.substr(i, len);
+            pane.back().push_back(c);
+            i += len;
+        }
+    }
+    return pane;
+}
+
+std::string run_cmd(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A tmux server of its own (private socket), one 80x25 window running the
+// scanner with "-h" in a directory with the count file; the server is
+// killed at the end.
+class TmuxScanner : public ::testing::Test {
+protected:
+    void start(const std::string& count = "7\n") {
+        testutil::write_file(dir_.path() / "leerbau.1", count);
+        testutil::write_file(dir_.path() / "tmux.conf",
+                             "set -g status off\nset -g remain-on-exit on\n");
+        socket_ = "leerbau-screens-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        tmux("-f " + (dir_.path() / "tmux.conf").string() + " new-session -d -s scan -x 80 -y 25 -c " +
+             dir_.path().string() + " 'env LC_ALL=C.UTF-8 " + SCANNER_BIN + " -h'");
+        socket_path_ = tmux("display -p '#{socket_path}'");
+        if (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
+        ASSERT_EQ(tmux("display -p -t scan '#{pane_width}x#{pane_height}'"), "80x25\n");
+    }
+    void TearDown() override {
+        if (socket_.empty()) return;
+        tmux("kill-server");
+        if (!socket_path_.empty()) unlink(socket_path_.c_str());  // tmux leaves it behind
+    }
+
+    std::string tmux(const std::string& args) {
+        return run_cmd("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>&1");
+    }
+    void keys(const std::string& k) { tmux("send-keys -t scan " + k); }
+    Pane pane() { return parse_capture(tmux("capture-pane -p -e -t scan")); }
+    std::string text() { return tmux("capture-pane -p -t scan"); }
+    bool dead() { return tmux("display -p -t scan '#{pane_dead}'") == "1\n"; }
+
+    // Polls until `ok` holds or `seconds` have passed.
+    bool wait_for(const std::function<bool()>& ok, double seconds = 5) {
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (std::chrono::steady_clock::now() < end) {
+            if (ok()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ok();
+    }
+    bool shows(const std::string& s, double seconds = 5) {
+        return wait_for([&] { return text().find(s) != std::string::npos; }, seconds);
+    }
+
+    // The selected button: the one hot letter in the white of the frame.
+    // -1 unless exactly one is.
+    int selected() {
+        const Pane p = pane();
+        if (p.size() < 10 || p[1].size() < 41 || p[9].size() < 41) return -1;
+        const std::string white = p[1][0].fg;  // the frame's wall on row 2
+        const int cols[] = {12, 26, 41};
+        int found = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (p[9][cols[i] - 1].fg == white) {
+                if (found >= 0) return -1;
+                found = i;
+            }
+        }
+        return found;
+    }
+
+    testutil::TempDir dir_;
+    std::string socket_;
+    std::string socket_path_;
+};
+
+TEST_F(TmuxScanner, SelectionFollowsRightLeftAndTab) {
+    start();
+    ASSERT_TRUE(shows("Starten       Abbruch        Hilfe")) << text();
+    EXPECT_TRUE(wait_for([&] { return selected() == 0; }));
+    const struct {
+        const char* key;
+        int selected;
+    } steps[] = {{"Right", 1}, {"Left", 0}, {"Left", 2}, {"Tab", 0}, {"Tab", 1}, {"Tab", 2}, {"Right", 0}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.key);
+        keys(s.key);
+        EXPECT_TRUE(wait_for([&] { return selected() == s.selected; })) << selected();
+    }
+}
+
+TEST_F(TmuxScanner, HilfeShowsTheHelpPage) {
+    start();
+    ASSERT_TRUE(shows("Starten"));
+    keys("h Enter");
+    EXPECT_TRUE(shows("Hilfetext zu Leerbau-Scanner !")) << text();
+    const std::string t = text();
+    EXPECT_NE(t.find("║ Jede  Computerzeitschrift hat  darüber berichtet,  viele ║"), std::string::npos);
+    EXPECT_NE(t.find("║ haben keinen Einfluß auf Ihre Arbeit mit dem Computer !! ║"), std::string::npos);
+    EXPECT_NE(t.find("║ Timon Hallstrup"), std::string::npos);
+    keys("x");
+    EXPECT_TRUE(shows("Starten"));
+    EXPECT_TRUE(wait_for([&] { return selected() == 0; }));
+}
+
+TEST_F(TmuxScanner, AbbruchEndsWithTheFarewellAndExitCode0) {
+    start();
+    ASSERT_TRUE(shows("Starten"));
+    keys("Right Enter");
+    ASSERT_TRUE(wait_for([&] { return dead(); })) << text();
+    EXPECT_EQ(tmux("display -p -t scan '#{pane_dead_status}'"), "0\n");
+    const std::string t = text();
+    EXPECT_NE(t.find("Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("Die Arbeitszeit betrug  0:00:"), std::string::npos);
+    EXPECT_NE(t.find("Kontakte über Email (Internet): leerbau-scanner@example.org"), std::string::npos);
+    // The name blinks; the thanks before it do not. (tmux scrolls a dead
+    // pane up by one line for its notice, so the row is looked for.)
+    const Pane p = pane();
+    const auto row = std::find_if(p.begin(), p.end(), [](const std::vector<Cell>& r) {
+        return r.size() >= 67 && r[0].ch == "V" && r[52].ch == "L";
+    });
+    ASSERT_NE(row, p.end());
+    EXPECT_FALSE((*row)[0].blink);
+    EXPECT_FALSE((*row)[51].blink);
+    for (int col = 53; col <= 67; ++col) EXPECT_TRUE((*row)[col - 1].blink) << col;
+}
+
+// The one real-time run: Enter, about 80 seconds of scan and the two walks
+// of the root file system, then the verdict with the count from the file.
+TEST_F(TmuxScanner, WholeScanInRealTime) {
+    start("13\n");
+    ASSERT_TRUE(shows("Starten"));
+    keys("Enter");
+    EXPECT_TRUE(shows("Systemanalyse [", 5));
+    EXPECT_TRUE(shows("Ihr Computer besitzt 13 Leerbau-Chips !!", 150)) << text();
+    EXPECT_NE(text().find("Systemanalyse [...............] ok"), std::string::npos);
+    keys("x");
+    EXPECT_TRUE(shows("Starten"));
+}
+
+}  // namespace
