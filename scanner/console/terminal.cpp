@@ -81,6 +81,16 @@ void give_back() {
     tcsetattr(g_tty, TCSANOW, &g_saved);
 }
 
+// give_back() from the program itself (at exit, at a hang-up), with the
+// signals held off, so that a signal cannot find the job half done.
+void give_back_now() {
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    give_back();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 void wake_loop() {
     if (g_wake[1] >= 0) {
         const ssize_t r = ::write(g_wake[1], "s", 1);
@@ -273,8 +283,9 @@ public:
     static void at_exit() {
         TerminalConsole* c = instance();
         if (g_tty < 0) return;
+        c->exiting_ = true;
         c->flush();
-        give_back();
+        give_back_now();
     }
 
     static TerminalConsole* instance() {
@@ -318,7 +329,12 @@ protected:
         install(SIGWINCH, on_winch);
         std::atexit(at_exit);
 
-        if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) no_terminal(std::strerror(errno));
+        if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
+            const int e = errno;
+            g_tty = -1;  // nothing to give back, nothing to send at exit
+            ::close(fd);
+            no_terminal(std::strerror(e));
+        }
         g_raw = 1;
         renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM")),
                           text::locale_is_utf8());
@@ -473,13 +489,14 @@ private:
     // The terminal is gone: give back what can be given back, then end as
     // the hang-up signal would have ended us. Never loops on a dead tty.
     [[noreturn]] void hang_up() {
-        give_back();
+        give_back_now();
         ::close(g_tty);
         g_tty = -1;
         if (!g_hup_ignored) {
             signal(SIGHUP, SIG_DFL);
             raise(SIGHUP);
         }
+        if (exiting_) _exit(kExitHangUp);  // exit() again from an atexit handler is undefined
         std::exit(kExitHangUp);
     }
 
@@ -491,6 +508,7 @@ private:
     int64_t last_byte_ = 0;
     std::string out_;
     bool need_modes_ = false;
+    bool exiting_ = false;
     bool stdout_same_ = false;
     bool too_small_ = false;
     bool notice_shown_ = false;
