@@ -85,6 +85,44 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"QUIT_scan", SIGQUIT, "\x1c", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
+    auto o = opts();
+    o.job_control = true;
+    PtySession s(SCANNER_BIN, {}, o);
+    ASSERT_GT(s.job(), 0);
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.settle(0.2);
+    const termios raw = s.current_termios();
+    s.type("\x1a");
+    ASSERT_TRUE(s.wait_job_stopped(2.0));
+    s.pump(0.2);
+    // Stopped: the terminal is as it was found.
+    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+    testutil::VtScreen stopped(80, 25);
+    stopped.feed(s.output());
+    EXPECT_TRUE(stopped.cursor_visible());
+    EXPECT_TRUE(stopped.autowrap());
+
+    const size_t mark = s.output().size();
+    kill(s.job(), SIGCONT);
+    ASSERT_TRUE(s.wait_for("ilfe", 5, mark));
+    s.settle(0.2);
+    EXPECT_TRUE(testutil::same_termios(s.current_termios(), raw));
+    // Everything comes again after the continue, not just what changed.
+    testutil::VtScreen vt(80, 25);
+    vt.feed(s.output().substr(mark));
+    EXPECT_TRUE(vt.row(1).starts_with("╔═"));
+    EXPECT_TRUE(vt.row(25).starts_with("╚═"));
+    EXPECT_NE(vt.row(2).find("Leerbau-Scanner"), std::string::npos);
+    EXPECT_NE(vt.row(10).find("Starten"), std::string::npos);
+    EXPECT_FALSE(vt.cursor_visible());
+
+    s.type("a\r");
+    ASSERT_TRUE(s.wait_exit(2.0));
+    EXPECT_TRUE(WIFEXITED(s.status()) && WEXITSTATUS(s.status()) == 0) << s.status();
+    expect_given_back(s);
+}
+
 TEST_F(Scanner, TerminalClosedUnderIt) {
     PtySession s(SCANNER_BIN, {}, opts());
     ASSERT_TRUE(s.wait_for("ilfe", 5));

@@ -36,6 +36,9 @@ public:
         int cols = 80;
         int rows = 25;
         bool stdout_to_file = false;  // standard output to dir/stdout.txt
+        // Runs the program as a job in the foreground process group, under a
+        // small stand-in for a shell, so that Ctrl-Z can stop it.
+        bool job_control = false;
     };
 
     PtySession(const std::string& bin, const std::vector<std::string>& args, const Options& o) {
@@ -43,6 +46,8 @@ public:
         ws.ws_col = static_cast<unsigned short>(o.cols);
         ws.ws_row = static_cast<unsigned short>(o.rows);
         if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+        int report[2] = {-1, -1};
+        if (o.job_control && pipe(report) != 0) return;
         tcgetattr(slave_, &initial_);
         start_ = now_s();
         pid_ = fork();
@@ -62,6 +67,33 @@ public:
             }
             close(master_);
             close(slave_);
+            if (o.job_control) {
+                // The stand-in shell: the job gets a process group of its own in
+                // the foreground; each stop is reported as one byte 'S'.
+                close(report[0]);
+                const pid_t job = fork();
+                if (job > 0) {
+                    if (::write(report[1], &job, sizeof job) < 0) _exit(125);
+                    for (;;) {
+                        int st = 0;
+                        if (waitpid(job, &st, WUNTRACED) < 0) _exit(124);
+                        if (WIFSTOPPED(st)) {
+                            if (::write(report[1], "S", 1) < 0) _exit(125);
+                            continue;
+                        }
+                        if (WIFSIGNALED(st)) {
+                            ::signal(WTERMSIG(st), SIG_DFL);
+                            kill(getpid(), WTERMSIG(st));
+                        }
+                        _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 123);
+                    }
+                }
+                close(report[1]);
+                ::signal(SIGTTOU, SIG_IGN);
+                setpgid(0, 0);
+                tcsetpgrp(0, getpid());
+                ::signal(SIGTTOU, SIG_DFL);
+            }
             if (chdir(o.dir.c_str()) != 0) _exit(126);
             setenv("TERM", "xterm-256color", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
@@ -74,6 +106,20 @@ public:
             _exit(127);
         }
         fcntl(master_, F_SETFL, O_NONBLOCK);
+        if (o.job_control) {
+            close(report[1]);
+            report_ = report[0];
+            if (::read(report_, &job_, sizeof job_) != sizeof job_) job_ = -1;
+        }
+    }
+
+    // With job_control: the job's process id, and a wait for its next stop.
+    pid_t job() const { return job_; }
+    bool wait_job_stopped(double seconds) {
+        pollfd p{report_, POLLIN, 0};
+        char c = 0;
+        return poll(&p, 1, static_cast<int>(seconds * 1000)) > 0 && ::read(report_, &c, 1) == 1 &&
+               c == 'S';
     }
 
     ~PtySession() {
@@ -82,8 +128,10 @@ public:
             int st;
             waitpid(pid_, &st, 0);
         }
+        if (job_ > 0) kill(job_, SIGKILL);
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
+        if (report_ >= 0) close(report_);
     }
 
     pid_t pid() const { return pid_; }
@@ -206,6 +254,8 @@ private:
 
     int master_ = -1;
     int slave_ = -1;
+    int report_ = -1;
+    pid_t job_ = -1;
     pid_t pid_ = -1;
     termios initial_{};
     std::string out_;
