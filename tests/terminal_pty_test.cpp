@@ -71,6 +71,15 @@ int helper_main(const std::string& mode) {
     con::install(con::terminal_console());
     con::_setcursortype(0);
     if (mode == "job") return run_job();
+    if (mode == "pause") {
+        // A long pause: the terminal is looked after during it, not after it.
+        con::clrscr();
+        con::gotoxy(2, 2);
+        con::cprintf("Leerbau");
+        con::delay(3000);
+        con::printf("pause over\n");
+        return run_keys();
+    }
     if (mode == "printf") {
         // Standard output is the terminal: the text goes through the screen.
         con::clrscr();
@@ -330,6 +339,24 @@ TEST(TerminalPty, ResizeShowsNoticeThenScreenAgain) {
     c.pid = -1;
     ASSERT_TRUE(read_until(c.master, c.tty, "\x1b[?25h", from));
     expect_given_back(c, from);
+}
+
+// A pause sleeps in the same wait as a key wait: a resize is shown at once,
+// and keys typed meanwhile stay queued for later.
+TEST(TerminalPty, PauseHandlesResizeAndKeepsKeys) {
+    Child c;
+    spawn(c, "pause");
+    wait_drawn(c);
+    c.type("x");
+    winsize small{};
+    small.ws_col = 70;
+    small.ws_row = 24;
+    ioctl(c.master, TIOCSWINSZ, &small);
+    ASSERT_TRUE(read_until(c.master, c.tty, "jetzt 70x24")) << c.tty;
+    pollfd p{c.out, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "the notice came only after the pause";
+    ASSERT_TRUE(read_until(c.out, c.text, "120\n")) << c.text;
+    EXPECT_EQ(c.text, "pause over\n120\n");
 }
 
 TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
