@@ -1,16 +1,15 @@
 // The terminal console.
 //
-// Sections: the process-wide state that signal handlers may touch and the
-// one function that gives the terminal back; the signal handlers; the
-// console itself (taking the screen, sending frames, the wait loop that
-// every key wait and pause goes through, size changes, hang-ups).
-//
 // The terminal is opened only when the screen is first drawn. From then on
-// every path out of the program gives it back as it was found: a normal
-// end (atexit), INT, TERM, HUP and QUIT (a prebuilt string written with
-// write(), the saved termios, then the signal's default action), Ctrl-Z
-// (given back, stopped, taken again and repainted on continue) and a
-// hang-up of the terminal itself.
+// every path out of the program gives it back as it was found (tty.h): a
+// normal end (atexit), INT, TERM, HUP and QUIT, Ctrl-Z (given back, stopped,
+// taken again and repainted on continue) and a hang-up of the terminal.
+//
+// Output goes out only when time is about to pass: every key wait and pause
+// runs through one wait loop (pump), which first sends the frame (render.h)
+// in one write and then sleeps in one ppoll on the terminal and the
+// self-pipe of the signal handlers, until a key, the deadline, a signal or
+// the end of an Esc's short wait (keys.h).
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,6 +33,7 @@
 #include "render.h"
 #include "terminal.h"
 #include "text.h"
+#include "tty.h"
 
 namespace con {
 
@@ -42,122 +42,6 @@ namespace {
 constexpr int kExitNoTerminal = 1;  // the screen was to be drawn, but there is no terminal
 constexpr int kExitHangUp = 2;      // the terminal went away (and SIGHUP is ignored)
 constexpr size_t kMaxQueuedKeys = 4096;
-
-// --- State shared with the signal handlers -------------------------------
-
-int g_tty = -1;                       // the controlling terminal, once taken
-termios g_saved{};                    // its modes as found
-volatile sig_atomic_t g_raw = 0;      // our modes are in force
-volatile sig_atomic_t g_winch = 0;    // the window changed size
-volatile sig_atomic_t g_retake = 0;   // continued after a stop: take the terminal again
-int g_wake[2] = {-1, -1};             // self-pipe: a signal wakes the wait loop
-bool g_hup_ignored = false;           // SIGHUP was ignored when we started (nohup)
-
-// The string that gives the terminal back, rebuilt after every frame
-// (the cursor goes under the last text shown). Two buffers, so that a
-// handler never reads one that is being written.
-char g_restore[2][64];
-size_t g_restore_len[2] = {0, 0};
-volatile sig_atomic_t g_restore_idx = 0;
-
-void write_fully(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
-// Async-signal-safe: write() and tcsetattr() only.
-void give_back() {
-    if (!g_raw || g_tty < 0) return;
-    g_raw = 0;
-    const int i = g_restore_idx;
-    write_fully(g_tty, g_restore[i], g_restore_len[i]);
-    tcsetattr(g_tty, TCSANOW, &g_saved);
-}
-
-// give_back() from the program itself (at exit, at a hang-up), with the
-// signals held off, so that a signal cannot find the job half done.
-void give_back_now() {
-    sigset_t all, old;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old);
-    give_back();
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-void wake_loop() {
-    if (g_wake[1] >= 0) {
-        const ssize_t r = ::write(g_wake[1], "s", 1);
-        (void)r;  // a full pipe already holds a wake-up
-    }
-}
-
-// --- Signal handlers -----------------------------------------------------
-
-void on_fatal(int sig) {
-    give_back();
-    signal(sig, SIG_DFL);
-    raise(sig);  // delivered as soon as the handler returns
-}
-
-void on_tstp(int);
-
-void install(int sig, void (*handler)(int)) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigfillset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(sig, &sa, nullptr);
-}
-
-void on_tstp(int) {
-    const int saved_errno = errno;
-    give_back();
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);  // stops here until SIGCONT
-    install(SIGTSTP, on_tstp);
-    // Taken again even if the stop did not happen (an orphaned process
-    // group is not stopped by SIGTSTP).
-    g_retake = 1;
-    wake_loop();
-    errno = saved_errno;
-}
-
-void on_cont(int) {
-    const int saved_errno = errno;
-    g_retake = 1;
-    wake_loop();
-    errno = saved_errno;
-}
-
-void on_winch(int) {
-    const int saved_errno = errno;
-    g_winch = 1;
-    wake_loop();
-    errno = saved_errno;
-}
-
-// Installs `handler` unless the signal was ignored when we started (as
-// nohup and shells without job control leave it); returns whether it was.
-bool install_unless_ignored(int sig, void (*handler)(int)) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) return true;
-    install(sig, handler);
-    return false;
-}
-
-// --- Helpers -------------------------------------------------------------
 
 int64_t mono_ns() {
     timespec ts{};
@@ -169,10 +53,10 @@ timespec to_timespec(int64_t ns) {
     return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
-[[noreturn]] void no_terminal(const char* reason) {
+[[noreturn]] void no_terminal(int err) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: kein Terminal vorhanden: %s\n", program_invocation_short_name,
-                 reason);
+                 std::strerror(err));
     std::exit(kExitNoTerminal);
 }
 
@@ -191,10 +75,14 @@ termios raw_modes(const termios& found) {
     return t;
 }
 
-// --- The console ---------------------------------------------------------
-
 class TerminalConsole : public Console {
 public:
+    static TerminalConsole* instance() {
+        // Never destroyed: the atexit handler needs it after static destructors.
+        static TerminalConsole* c = new TerminalConsole;
+        return c;
+    }
+
     bool kbhit() override {
         ensure_taken();
         return pump(mono_ns(), true);
@@ -224,7 +112,7 @@ public:
 
     void delay(unsigned ms) override {
         const int64_t end = mono_ns() + static_cast<int64_t>(ms) * 1000000;
-        if (g_tty >= 0) {
+        if (tty::fd() >= 0) {
             pump(end, false);
             return;
         }
@@ -259,12 +147,58 @@ public:
     void write_stdout(std::string_view utf8) override {
         std::fflush(stdout);  // anything the C library still holds goes first
         const std::string out = text::for_locale(utf8);
-        write_fully(STDOUT_FILENO, out.data(), out.size());
+        tty::write_all(STDOUT_FILENO, out.data(), out.size());
+    }
+
+protected:
+    void take_screen() override {
+        std::fflush(stdout);
+        const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) no_terminal(errno);
+        termios found{};
+        if (tcgetattr(fd, &found) != 0 || !tty::adopt(fd, found)) {
+            const int e = errno;
+            ::close(fd);
+            no_terminal(e);
+        }
+        // Standard output is the screen's terminal when it is this session's
+        // controlling terminal. The device numbers alone do not tell: fstat
+        // of a descriptor opened as /dev/tty reports /dev/tty itself (5,0).
+        struct stat tty_st {};
+        struct stat out_st {};
+        fstat(fd, &tty_st);
+        stdout_same_ = isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out_st) == 0 &&
+                       S_ISCHR(out_st.st_mode) &&
+                       (out_st.st_rdev == tty_st.st_rdev || tcgetsid(STDOUT_FILENO) == getsid(0));
+
+        raw_ = raw_modes(found);
+        set_restore(1);
+        hup_ignored_ = tty::install_handlers();
+        std::atexit(at_exit);
+        if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
+            const int e = errno;
+            tty::give_back(true);  // nothing to undo but the descriptor
+            no_terminal(e);
+        }
+        tty::mark_raw();
+        renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM")),
+                          text::locale_is_utf8());
+        read_size();
+        need_modes_ = true;
+    }
+
+private:
+    static void at_exit() {
+        TerminalConsole* c = instance();
+        if (tty::fd() < 0) return;
+        c->exiting_ = true;
+        c->flush();  // the last screen (the farewell) stays on the terminal
+        tty::give_back(true);
     }
 
     // Sends what changed since the last frame, in one write.
     void flush() {
-        if (g_tty < 0) return;
+        if (tty::fd() < 0) return;
         out_.clear();
         if (need_modes_) {
             out_ += "\x1b[?7l";  // auto-wrap off: the last cell must not scroll
@@ -280,72 +214,9 @@ public:
         set_restore(too_small_ ? notice_rows_ + 1 : renderer_->row_below_text());
     }
 
-    static void at_exit() {
-        TerminalConsole* c = instance();
-        if (g_tty < 0) return;
-        c->exiting_ = true;
-        c->flush();
-        give_back_now();
-    }
-
-    static TerminalConsole* instance() {
-        // Never destroyed: the atexit handler uses it after static destructors may run.
-        static TerminalConsole* c = new TerminalConsole;
-        return c;
-    }
-
-protected:
-    void take_screen() override {
-        std::fflush(stdout);
-        const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) no_terminal(std::strerror(errno));
-        if (tcgetattr(fd, &g_saved) != 0) {
-            const int e = errno;
-            ::close(fd);
-            no_terminal(std::strerror(e));
-        }
-        if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-            const int e = errno;
-            ::close(fd);
-            no_terminal(std::strerror(e));
-        }
-        // Standard output is the screen's terminal when it is this session's
-        // controlling terminal. The device numbers alone do not tell: fstat
-        // of a descriptor opened as /dev/tty reports /dev/tty itself (5,0).
-        struct stat tty_st {};
-        struct stat out_st {};
-        fstat(fd, &tty_st);
-        stdout_same_ = isatty(STDOUT_FILENO) && fstat(STDOUT_FILENO, &out_st) == 0 &&
-                       S_ISCHR(out_st.st_mode) &&
-                       (out_st.st_rdev == tty_st.st_rdev || tcgetsid(STDOUT_FILENO) == getsid(0));
-
-        g_tty = fd;
-        raw_ = raw_modes(g_saved);
-        set_restore(1);
-        for (int sig : {SIGINT, SIGTERM, SIGQUIT}) install_unless_ignored(sig, on_fatal);
-        g_hup_ignored = install_unless_ignored(SIGHUP, on_fatal);
-        install_unless_ignored(SIGTSTP, on_tstp);
-        install(SIGCONT, on_cont);
-        install(SIGWINCH, on_winch);
-        std::atexit(at_exit);
-
-        if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
-            const int e = errno;
-            g_tty = -1;  // nothing to give back, nothing to send at exit
-            ::close(fd);
-            no_terminal(std::strerror(e));
-        }
-        g_raw = 1;
-        renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM")),
-                          text::locale_is_utf8());
-        read_size();
-        need_modes_ = true;
-    }
-
-private:
     // The wait loop behind every key wait and pause: sends the frame, then
-    // sleeps in one ppoll on the terminal and the self-pipe until a key
-    // (if `stop_on_key`), the deadline (-1: none) or an Esc timeout.
+    // sleeps until a key (if `stop_on_key`), the deadline (-1: none) or the
+    // end of an Esc's wait. A handled signal wakes it through the self-pipe.
     bool pump(int64_t deadline, bool stop_on_key) {
         bool polled = false;
         for (;;) {
@@ -363,7 +234,7 @@ private:
                 wake = wake < 0 ? esc_end : std::min(wake, esc_end);
             }
             if (polled && deadline >= 0 && now >= deadline) return !keys_.empty();
-            pollfd fds[2] = {{g_tty, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+            pollfd fds[2] = {{tty::fd(), POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
             timespec ts = to_timespec(std::max<int64_t>(0, wake - now));
             const int r = ppoll(fds, 2, wake < 0 ? nullptr : &ts, nullptr);
             polled = true;
@@ -371,18 +242,14 @@ private:
                 if (errno == EINTR) continue;
                 hang_up();
             }
-            if (fds[1].revents & POLLIN) {
-                char drain[64];
-                while (::read(g_wake[0], drain, sizeof drain) > 0) {
-                }
-            }
+            if (fds[1].revents & POLLIN) tty::drain_wake();
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_tty();
         }
     }
 
     void read_tty() {
         char buf[256];
-        const ssize_t n = ::read(g_tty, buf, sizeof buf);
+        const ssize_t n = ::read(tty::fd(), buf, sizeof buf);
         if (n > 0) {
             decoded_.clear();
             decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded_);
@@ -406,21 +273,17 @@ private:
         }
     }
 
-    // The flags the handlers raised: take the terminal again after a stop,
+    // What the handlers flagged: take the terminal again after a stop,
     // repaint after a size change.
     void handle_signals() {
-        if (g_retake) {
-            g_retake = 0;
+        if (tty::take_continued()) {
             // Always: after a stop the shell may have set modes of its own.
-            if (tcsetattr(g_tty, TCSADRAIN, &raw_) != 0 && errno == EIO) hang_up();
-            g_raw = 1;
+            if (tcsetattr(tty::fd(), TCSADRAIN, &raw_) != 0 && errno == EIO) hang_up();
+            tty::mark_raw();
             need_modes_ = true;
             repaint();
         }
-        if (g_winch) {
-            g_winch = 0;
-            repaint();
-        }
+        if (tty::take_resized()) repaint();
     }
 
     void repaint() {
@@ -431,9 +294,9 @@ private:
 
     void read_size() {
         winsize ws{};
-        int rows = kRows - 1;
+        int rows = kRows - 1;  // a terminal that does not say: the common 80x24
         int cols = kCols;
-        if (ioctl(g_tty, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        if (ioctl(tty::fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
             rows = ws.ws_row;
             cols = ws.ws_col;
         }
@@ -458,24 +321,17 @@ private:
         renderer_->invalidate();  // the screen returns whole when there is room
     }
 
-    void set_restore(int below) {
-        const std::string s = restore_sequence(below, term_rows_ > 0 ? term_rows_ : kRows);
-        const int next = 1 - g_restore_idx;
-        const size_t n = std::min(s.size(), sizeof g_restore[0]);
-        std::memcpy(g_restore[next], s.data(), n);
-        g_restore_len[next] = n;
-        g_restore_idx = next;
-    }
+    void set_restore(int below) { tty::set_restore(restore_sequence(below, term_rows_)); }
 
     void write_tty(const std::string& s) {
         const char* p = s.data();
         size_t n = s.size();
         while (n > 0) {
-            const ssize_t w = ::write(g_tty, p, n);
+            const ssize_t w = ::write(tty::fd(), p, n);
             if (w < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN) {
-                    pollfd pfd{g_tty, POLLOUT, 0};
+                    pollfd pfd{tty::fd(), POLLOUT, 0};
                     ::poll(&pfd, 1, -1);
                     continue;
                 }
@@ -489,14 +345,12 @@ private:
     // The terminal is gone: give back what can be given back, then end as
     // the hang-up signal would have ended us. Never loops on a dead tty.
     [[noreturn]] void hang_up() {
-        give_back_now();
-        ::close(g_tty);
-        g_tty = -1;
-        if (!g_hup_ignored) {
+        tty::give_back(true);
+        if (!hup_ignored_) {
             signal(SIGHUP, SIG_DFL);
             raise(SIGHUP);
         }
-        if (exiting_) _exit(kExitHangUp);  // exit() again from an atexit handler is undefined
+        if (exiting_) _exit(kExitHangUp);  // exit() inside an atexit handler is undefined
         std::exit(kExitHangUp);
     }
 
@@ -509,6 +363,7 @@ private:
     std::string out_;
     bool need_modes_ = false;
     bool exiting_ = false;
+    bool hup_ignored_ = false;
     bool stdout_same_ = false;
     bool too_small_ = false;
     bool notice_shown_ = false;

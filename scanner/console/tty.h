@@ -1,0 +1,52 @@
+// The controlling terminal as the process holds it, and the one way of
+// giving it back that signal handlers may use too.
+//
+// Everything here is process-wide, because signal handlers are: the
+// terminal's descriptor, its modes as found, the prebuilt string that gives
+// it back, and the flags and self-pipe through which the handlers of
+// SIGWINCH, SIGTSTP and SIGCONT wake the console's wait loop. The handlers
+// never draw; they restore (async-signal-safe calls only) or raise a flag.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace con::tty {
+
+// From here on, `fd` is the terminal that the handlers give back to the
+// modes `found`. Opens the self-pipe; false (with errno) if it cannot.
+bool adopt(int fd, const termios& found);
+int fd();  // -1 while no terminal is held
+const termios& found_modes();
+
+// Our modes are in force now (after tcsetattr); give_back() undoes them.
+void mark_raw();
+
+// The bytes that give the terminal back (at most 63); rebuilt after every
+// frame, since the cursor goes under the last text shown.
+void set_restore(std::string_view bytes);
+
+// Writes the restore string and sets the modes as found, once; signals are
+// held off meanwhile. Then forgets the terminal if `release`.
+void give_back(bool release = false);
+
+// Installs the handlers: INT, TERM, HUP and QUIT give the terminal back and
+// end the process by the signal's default action; TSTP gives it back and
+// stops; CONT and WINCH raise flags. A signal that was ignored when we
+// started stays ignored (nohup). Returns whether SIGHUP was.
+bool install_handlers();
+
+// The self-pipe's read end: readable after a handled signal.
+int wake_fd();
+void drain_wake();
+
+// The flags, each cleared as it is read.
+bool take_resized();   // the window changed size
+bool take_continued(); // continued after a stop: take the terminal again
+
+// write() until done or an error other than EINTR; async-signal-safe.
+void write_all(int fd, const char* p, size_t n);
+
+}  // namespace con::tty
