@@ -1,0 +1,211 @@
+// The real scanner on a pseudo-terminal of 80x25: bytes of the first screen,
+// CPU, wake-ups and bytes per second at the idle menu, and for one whole
+// scan the time from Enter to the verdict, the time of the two disk walks
+// and the CPU used outside them.
+//
+//   scanner_bench [scanner-binary] [idle-seconds] [--no-scan]
+//
+// The screen is followed with the tests' small terminal emulator. The two
+// walks run between the eighth and the ninth dot of the system analysis
+// line, which otherwise follow each other after 700 ms; their time is the
+// gap between those dots less the 700 ms.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../tests/vt_screen.h"
+
+namespace {
+
+double now_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// CPU seconds (user and system) of process `pid` so far.
+double cpu_of(pid_t pid) {
+    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return 0;
+    std::istringstream in(stat.substr(paren + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Voluntary plus forced context switches of `pid`: each return from a sleep
+// is one voluntary switch, so their rate bounds the wake-ups from above.
+long switches_of(pid_t pid) {
+    std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    long total = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return total;
+}
+
+constexpr auto kNever = [] { return false; };
+
+struct Pty {
+    int master = -1;
+    pid_t pid = -1;
+    testutil::VtScreen screen{80, 25};
+    long bytes = 0;
+
+    // Reads for up to `seconds`; returns early once `until` holds after a
+    // read (if given) or, with `quiet` > 0, once nothing came for `quiet`
+    // seconds.
+    template <typename Until>
+    void read_for(double seconds, Until until, double quiet = 0) {
+        const double end = now_s() + seconds;
+        double last = now_s();
+        for (;;) {
+            const double now = now_s();
+            if (now >= end) return;
+            if (quiet > 0 && now - last >= quiet) return;
+            pollfd p{master, POLLIN, 0};
+            const int wait_ms = static_cast<int>(((quiet > 0 ? std::min(end, last + quiet) : end) - now) * 1000) + 1;
+            if (poll(&p, 1, wait_ms) <= 0) continue;
+            char buf[8192];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            bytes += n;
+            screen.feed(std::string_view(buf, static_cast<size_t>(n)));
+            last = now_s();
+            if (until()) return;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SCANNER_BIN
+    std::string bin = SCANNER_BIN;
+#else
+    std::string bin = "bin/scanner";
+#endif
+    double idle = 10;
+    bool scan = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-scan") == 0) {
+            scan = false;
+        } else if (std::isdigit(static_cast<unsigned char>(argv[i][0]))) {
+            idle = std::atof(argv[i]);
+        } else {
+            bin = argv[i];
+        }
+    }
+    bin = std::filesystem::absolute(bin).string();
+
+    char tmpl[] = "/tmp/scanner-bench-XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    if (!dir) return 1;
+    std::ofstream(std::string(dir) + "/leerbau.1") << "7\n";
+
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    Pty t;
+    t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
+    if (t.pid < 0) return 1;
+    if (t.pid == 0) {
+        if (chdir(dir) != 0) _exit(126);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("TERM", "xterm-256color", 1);
+        execl(bin.c_str(), bin.c_str(), "-h", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The first screen: everything until the output rests for half a second.
+    t.read_for(5, kNever, 0.5);
+    const long first = t.bytes;
+    std::printf("First full screen: %ld bytes   (target: at most 8192)\n", first);
+
+    const double cpu0 = cpu_of(t.pid);
+    const long sw0 = switches_of(t.pid);
+    const long b0 = t.bytes;
+    const double w0 = now_s();
+    t.read_for(idle, kNever);
+    const double wall = now_s() - w0;
+    const double cpu = cpu_of(t.pid) - cpu0;
+    std::printf("Idle menu, %.1f s:\n", wall);
+    std::printf("  CPU:       %.3f s = %.3f %% of a core   (target: at most 0.5 %%)\n", cpu,
+                100 * cpu / wall);
+    std::printf("  wake-ups:  at most %.2f /s (context switches)   (target: at most 3 /s)\n",
+                static_cast<double>(switches_of(t.pid) - sw0) / wall);
+    std::printf("  written:   %.1f bytes/s   (target: at most 100)\n",
+                static_cast<double>(t.bytes - b0) / wall);
+
+    if (scan) {
+        const double cpu_start = cpu_of(t.pid);
+        const double s0 = now_s();
+        if (write(t.master, "\r", 1) != 1) return 1;
+        double dot8 = 0, dot9 = 0, cpu8 = 0, cpu9 = 0;
+        auto verdict_shown = [&] {
+            return t.screen.row(22).find("Leerbau-Chips !!") != std::string::npos;
+        };
+        t.read_for(200, [&] {
+            if (dot8 == 0 && t.screen.at(25, 3) == ".") {
+                dot8 = now_s() - s0;
+                cpu8 = cpu_of(t.pid);
+            }
+            if (dot9 == 0 && t.screen.at(26, 3) == ".") {
+                dot9 = now_s() - s0;
+                cpu9 = cpu_of(t.pid);
+            }
+            return verdict_shown();
+        });
+        const double verdict = now_s() - s0;
+        const double cpu_end = cpu_of(t.pid);
+        const double walks = dot9 - dot8 - 0.7;
+        std::printf("Scan: Enter to verdict %.3f s%s\n", verdict,
+                    verdict_shown() ? "" : " (verdict not seen)");
+        std::printf("  the two walks together: %.3f s (eighth dot at %.3f s, ninth at %.3f s)\n",
+                    walks, dot8, dot9);
+        std::printf("  Enter to verdict less the walks: %.3f s   (target: 79.5 s within 0.3 s)\n",
+                    verdict - walks);
+        const double outside_cpu = (cpu8 - cpu_start) + (cpu_end - cpu9);
+        const double outside_wall = dot8 + (verdict - dot9);
+        std::printf("  CPU: %.3f s in all; outside the walks %.3f s in %.1f s = %.3f %% of a core"
+                    "   (target: at most 2 %%)\n",
+                    cpu_end - cpu_start, outside_cpu, outside_wall,
+                    100 * outside_cpu / outside_wall);
+    }
+
+    kill(t.pid, SIGTERM);
+    int status = 0;
+    waitpid(t.pid, &status, 0);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
