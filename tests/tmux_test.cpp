@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -102,6 +103,9 @@ std::string run_cmd(const std::string& cmd) {
 // killed at the end.
 class TmuxScanner : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux on this machine";
+    }
     void start(const std::string& count = "7\n") {
         testutil::write_file(dir_.path() / "leerbau.1", count);
         testutil::write_file(dir_.path() / "tmux.conf",
