@@ -201,8 +201,11 @@ TEST_F(TmuxScanner, AbbruchEndsWithTheFarewellAndExitCode0) {
     start();
     ASSERT_TRUE(shows("Starten"));
     keys("Right Enter");
-    ASSERT_TRUE(wait_for([&] { return dead(); })) << text();
-    EXPECT_EQ(tmux("display -p -t scan '#{pane_dead_status}'"), "0\n");
+    // tmux marks the pane dead when the terminal closes and learns the exit
+    // status a moment later, when it reaps the process.
+    auto status = [&] { return tmux("display -p -t scan '#{pane_dead_status}'"); };
+    ASSERT_TRUE(wait_for([&] { return dead() && status() != "\n"; })) << text();
+    EXPECT_EQ(status(), "0\n");
     const std::string t = text();
     EXPECT_NE(t.find("Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"),
               std::string::npos)
