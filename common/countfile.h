@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+struct stat;
+
 namespace countfile {
 
 inline constexpr const char* kName = "leerbau.1";
@@ -45,6 +47,13 @@ private:
 };
 
 int16_t parse_first_value(std::string_view text);
+
+// Opens the count file in directory `dirfd` (AT_FDCWD: the current one) for
+// reading. Only a regular file counts: a directory, a device or a pipe of
+// that name is treated as a file that cannot be opened, and O_NONBLOCK keeps
+// a pipe without a writer from hanging the program. Returns the descriptor
+// (its status in *st when st is given), or -1.
+int open_for_reading(int dirfd, struct stat* st = nullptr);
 
 // Reads from the current position of an open file; stops right after the
 // number, so a file of any size costs only its first few bytes.

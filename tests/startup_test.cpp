@@ -1,6 +1,7 @@
 // The scanner's start-up: the -h switch, the count check and its messages,
 // in-process on the scripted console and on the real binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -99,7 +100,7 @@ TEST_F(StartupRun, CountFileDecides) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content ? c.content : "(no file)");
-        std::filesystem::remove("leerbau.1");
+        std::filesystem::remove_all("leerbau.1");
         if (c.content) testutil::write_file("leerbau.1", c.content);
         fresh_console();
         run();
@@ -115,6 +116,17 @@ TEST_F(StartupRun, CountFileDecides) {
         // The cursor is hidden from the start.
         EXPECT_FALSE(console_->screen().cursor_visible());
     }
+}
+
+TEST_F(StartupRun, OnlyARegularFileIsACountFile) {
+    std::filesystem::create_directory("leerbau.1");
+    run();
+    EXPECT_EQ(console_->captured_stdout, kMissing);
+    std::filesystem::remove("leerbau.1");
+    ASSERT_EQ(mkfifo("leerbau.1", 0600), 0);  // no writer: opening must not hang
+    fresh_console();
+    run();
+    EXPECT_EQ(console_->captured_stdout, kMissing);
 }
 
 TEST_F(StartupRun, StartTimeIsNoted) {

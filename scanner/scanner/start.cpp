@@ -1,5 +1,8 @@
 // Start-up: the -h switch, the start time, the hidden cursor and the count
 // check that decides whether the menu may start.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "countfile.h"
@@ -20,8 +23,12 @@ int16_t probe_switch(int argc, const char* const* argv) {
 int ini() {
     probe();
 
-    std::FILE* fp = std::fopen(countfile::kName, "r");
+    // Only a regular file is a count file: a directory or a pipe of that name
+    // counts as missing, and never hangs the start.
+    const int fd = countfile::open_for_reading(AT_FDCWD);
+    std::FILE* fp = fd < 0 ? nullptr : fdopen(fd, "r");
     if (fp == nullptr) {
+        if (fd >= 0) close(fd);
         con::printf("%s", countfile::kMissingMessage);
         return 1;
     }

@@ -99,14 +99,12 @@ int run(const Options& o) {
 
     remove_old_program(o.dir);
 
-    // The count file must exist as a regular file; a directory, a device or
-    // a pipe of that name cannot be opened as one (O_NONBLOCK keeps a pipe
-    // without a writer from hanging the run here).
+    // The count file must exist as a regular file.
     struct stat read_st {};
     int16_t first = 0;
     {
-        const Fd in(::openat(o.dir, countfile::kName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (in.get() < 0 || ::fstat(in.get(), &read_st) != 0 || !S_ISREG(read_st.st_mode)) {
+        const Fd in(countfile::open_for_reading(o.dir, &read_st));
+        if (in.get() < 0) {
             o.print(countfile::kMissingMessage);
             return kExitOk;
         }
