@@ -166,6 +166,7 @@ TEST(RestoreSequence, CursorUnderTextOrCleanLineAtTheBottom) {
     // Text down to the last row: the prompt needs a line of its own.
     EXPECT_EQ(con::restore_sequence(26, 25), "\x18\x1b[25;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
     EXPECT_EQ(con::restore_sequence(25, 24), "\x18\x1b[24;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
+    EXPECT_EQ(con::restore_sequence(0, 25), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
 }
 
 TEST(SizeNotice, NamesNeededAndPresentSize) {

@@ -172,7 +172,7 @@ protected:
                        (out_st.st_rdev == tty_st.st_rdev || tcgetsid(STDOUT_FILENO) == getsid(0));
 
         raw_ = raw_modes(found);
-        set_restore(1);
+        set_restore(0);
         hup_ignored_ = tty::install_handlers();
         std::atexit(at_exit);
         if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
