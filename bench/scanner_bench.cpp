@@ -29,6 +29,7 @@
 #include <string>
 
 #include "../tests/vt_screen.h"
+#include "scanner/walk.h"
 
 namespace {
 
@@ -74,6 +75,36 @@ long switches_of(pid_t pid) {
     return total;
 }
 
+// Peak resident memory of a running process, in KiB.
+long peak_kib_of(pid_t pid) {
+    std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+// Runs setup once in `dir` on the delivered count file; prints its time
+// and peak memory.
+void bench_setup(const std::string& bin, const std::string& dir) {
+    std::ofstream(dir + "/leerbau.1") << "99\n";
+    const double t0 = now_s();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    std::printf("Setup: %.3f s (2 s of it the pause), peak memory %ld KiB, exit %d\n",
+                now_s() - t0, ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
 constexpr auto kNever = [] { return false; };
 
 struct Pty {
@@ -115,6 +146,11 @@ int main(int argc, char** argv) {
 #else
     std::string bin = "bin/scanner";
 #endif
+#ifdef SETUP_BIN
+    const std::string setup_bin = SETUP_BIN;
+#else
+    const std::string setup_bin = std::filesystem::path(bin).parent_path() / "setup";
+#endif
     double idle = 10;
     bool scan = true;
     for (int i = 1; i < argc; ++i) {
@@ -148,9 +184,12 @@ int main(int argc, char** argv) {
     }
 
     // The first screen: everything until the output rests for half a second.
-    t.read_for(5, kNever, 0.5);
+    const double started = now_s();
+    double first_at = 0;
+    t.read_for(5, [&] { return first_at = now_s(), false; }, 0.5);
     const long first = t.bytes;
     std::printf("First full screen: %ld bytes   (target: at most 8192)\n", first);
+    std::printf("Start to first full screen: %.1f ms\n", 1000 * (first_at - started));
 
     const double cpu0 = cpu_of(t.pid);
     const long sw0 = switches_of(t.pid);
@@ -203,9 +242,22 @@ int main(int argc, char** argv) {
                     100 * outside_cpu / outside_wall);
     }
 
+    std::printf("Scanner peak memory: %ld KiB\n", peak_kib_of(t.pid));
     kill(t.pid, SIGTERM);
     int status = 0;
     waitpid(t.pid, &status, 0);
+
+    if (scan) {
+        double each[2];
+        for (double& w : each) {
+            const double a = now_s();
+            scanner::walk_root();
+            w = now_s() - a;
+        }
+        std::printf("Each walk, run here the same way: %.3f s and %.3f s (bound: 3 s each)\n",
+                    each[0], each[1]);
+    }
+    bench_setup(setup_bin, dir);
     std::filesystem::remove_all(dir);
     return 0;
 }
