@@ -40,6 +40,8 @@ const Case kCases[] = {
      {X, 63, X, 64, X, 65, X, 66, X, 67, X, 68, X, 133, X, 134}},
     {"linux_console_f1_f5", "\x1b[[A\x1b[[E", false, {X, 59, X, 63}},
     {"shift_tab", "\x1b[Z", false, {X, 15}},
+    // rxvt's own forms of modified keys.
+    {"rxvt_modified", "\x1b[2$\x1b[3^\x1b[5@\x1b[c\x1bOd", false, {X, 82, X, 83, X, 73, X, 77, X, 75}},
     // Esc alone, told apart by the timeout only.
     {"esc_waits", "\x1b", false, {}},
     {"lone_esc", "\x1b", true, {27}},
@@ -65,6 +67,7 @@ const Case kCases[] = {
     {"sgr_mouse", "\x1b[<0;12;5M\x1b[<0;12;5m", false, {}},
     {"focus_events", "\x1b[I\x1b[O", false, {}},
     {"cursor_report", "\x1b[12;40R", false, {}},
+    {"mode_report", "\x1b[1;2$y\x1b[?7;1$y", false, {}},
     {"unknown_tilde", "\x1b[99~", false, {}},
     {"unknown_ss3", "\x1bOz", false, {}},
     {"alt_letter", "\x1bx", false, {}},

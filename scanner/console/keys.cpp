@@ -15,12 +15,13 @@ void extended(std::vector<int>& keys, int code) {
 }
 
 // The key a final byte names in both the CSI and the SS3 forms, or -1.
+// Lower-case a..d are rxvt's arrows with Shift (CSI) or Ctrl (SS3).
 int cursor_key(unsigned char f) {
     switch (f) {
-        case 'A': return scan::kUp;
-        case 'B': return scan::kDown;
-        case 'C': return scan::kRight;
-        case 'D': return scan::kLeft;
+        case 'A': case 'a': return scan::kUp;
+        case 'B': case 'b': return scan::kDown;
+        case 'C': case 'c': return scan::kRight;
+        case 'D': case 'd': return scan::kLeft;
         case 'H': return scan::kHome;
         case 'F': return scan::kEnd;
         case 'P': return scan::kF1;
@@ -112,7 +113,14 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
             return;
         case State::csi:
         case State::csi_ignore:
-            if (b >= 0x20 && b <= 0x3F) {
+            if (b == '$' && state_ == State::csi && !params_.empty() &&
+                params_.find_first_not_of("0123456789") == std::string::npos) {
+                // rxvt ends its shifted CSI n keys with '$' instead of '~'
+                // (a report such as CSI 1 ; 2 $ y has more than one number).
+                state_ = State::ground;
+                finish_csi('~', keys);
+                params_.clear();
+            } else if (b >= 0x20 && b <= 0x3F) {
                 if (params_.size() >= kMaxParams) state_ = State::csi_ignore;
                 if (state_ == State::csi) params_.push_back(static_cast<char>(b));
             } else if (b >= 0x40 && b <= 0x7E) {
@@ -200,7 +208,7 @@ void KeyDecoder::finish_csi(unsigned char f, std::vector<int>& keys) {
         return;
     }
     if (!plain_params(params_)) return;  // private sequences (mouse, replies)
-    if (f == '~') {
+    if (f == '~' || f == '^' || f == '@') {  // '^' and '@': rxvt's Ctrl forms
         const int key = tilde_key(first_param(params_));
         if (key >= 0) extended(keys, key);
         return;
