@@ -164,21 +164,24 @@ int main(int argc, char** argv) {
     double wall = 0, cpu_us = 0;
     long returns = 0, vol = 0, invol = 0;
     if (std::sscanf(result.c_str(), "%lf %lf %ld %ld %ld", &wall, &cpu_us, &returns, &vol,
-                    &invol) != 5 || wall <= 0) {
+                    &invol) != 5 ||
+        wall <= 0) {
         std::fprintf(stderr, "term_bench: no figures from the child (status %d)\n", status);
         return 1;
     }
     std::printf("Key wait with a one-second deadline, idle pty, %.1f s:\n", wall);
     std::printf("  CPU time:   %.1f ms = %.4f %% of a core   (target: at most 0.5 %%)\n",
                 cpu_us / 1000, cpu_us / 1e4 / wall);
-    std::printf("  wake-ups:   %.2f /s (context switches %.2f /s, of them forced %.2f /s)"
-                "   (target: at most 3 /s)\n",
-                static_cast<double>(returns) / wall, static_cast<double>(vol + invol) / wall,
-                static_cast<double>(invol) / wall);
+    std::printf(
+        "  wake-ups:   %.2f /s (context switches %.2f /s, of them forced %.2f /s)"
+        "   (target: at most 3 /s)\n",
+        static_cast<double>(returns) / wall, static_cast<double>(vol + invol) / wall,
+        static_cast<double>(invol) / wall);
     std::printf("  clock field redrawn each second: %.1f bytes/s\n",
                 static_cast<double>(bytes[2]) / wall);
-    std::printf("Screen: first frame %ld bytes; the unchanged screen drawn again %d times: "
-                "%ld bytes   (target: 0)\n",
-                bytes[0], kRedraws, bytes[1]);
+    std::printf(
+        "Screen: first frame %ld bytes; the unchanged screen drawn again %d times: "
+        "%ld bytes   (target: 0)\n",
+        bytes[0], kRedraws, bytes[1]);
     return 0;
 }

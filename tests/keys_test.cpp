@@ -30,18 +30,25 @@ const Case kCases[] = {
     {"shift_left_ss3", "\x1bO2D", false, {X, 75}},
     {"ctrl_delete", "\x1b[3;5~", false, {X, 83}},
     // Home and End in all their forms.
-    {"home_end", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~", false,
+    {"home_end",
+     "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+     false,
      {X, 71, X, 79, X, 71, X, 79, X, 71, X, 79, X, 71, X, 79}},
     {"ins_del_pgup_pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", false, {X, 82, X, 83, X, 73, X, 81}},
     {"f1_f4_ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", false, {X, 59, X, 60, X, 61, X, 62}},
     {"f1_f4_csi_tilde", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", false, {X, 59, X, 60, X, 61, X, 62}},
     {"f1_shifted_csi", "\x1b[1;2P", false, {X, 59}},
-    {"f5_f12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~", false,
+    {"f5_f12",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+     false,
      {X, 63, X, 64, X, 65, X, 66, X, 67, X, 68, X, 133, X, 134}},
     {"linux_console_f1_f5", "\x1b[[A\x1b[[E", false, {X, 59, X, 63}},
     {"shift_tab", "\x1b[Z", false, {X, 15}},
     // rxvt's own forms of modified keys.
-    {"rxvt_modified", "\x1b[2$\x1b[3^\x1b[5@\x1b[c\x1bOd", false, {X, 82, X, 83, X, 73, X, 77, X, 75}},
+    {"rxvt_modified",
+     "\x1b[2$\x1b[3^\x1b[5@\x1b[c\x1bOd",
+     false,
+     {X, 82, X, 83, X, 73, X, 77, X, 75}},
     // Esc alone, told apart by the timeout only.
     {"esc_waits", "\x1b", false, {}},
     {"lone_esc", "\x1b", true, {27}},
@@ -59,8 +66,17 @@ const Case kCases[] = {
     // Typed UTF-8 becomes code page 437 where it can.
     {"umlauts", "\xc3\xbc\xc3\xa4\xc3\x9f", false, {0x81, 0x84, 0xE1}},
     {"box_char", "\xe2\x95\x94", false, {0xC9}},
-    {"not_in_cp437", "\xe2\x82\xac" "a", false, {'a'}},
-    {"broken_utf8", "\xc3" "a\xff" "b", false, {'a', 'b'}},
+    {"not_in_cp437",
+     "\xe2\x82\xac"
+     "a",
+     false,
+     {'a'}},
+    {"broken_utf8",
+     "\xc3"
+     "a\xff"
+     "b",
+     false,
+     {'a', 'b'}},
     {"utf8_cut_by_timeout", "\xc3", true, {}},
     // Nothing of an unknown sequence leaks out as letters.
     {"bracketed_paste_mark", "\x1b[200~x\x1b[201~", false, {'x'}},
@@ -71,7 +87,12 @@ const Case kCases[] = {
     {"unknown_tilde", "\x1b[99~", false, {}},
     {"unknown_ss3", "\x1bOz", false, {}},
     {"alt_letter", "\x1bx", false, {}},
-    {"overlong_csi", "\x1b[" + std::string(100, '1') + "A" "q", false, {'q'}},
+    {"overlong_csi",
+     "\x1b[" + std::string(100, '1') +
+         "A"
+         "q",
+     false,
+     {'q'}},
     {"csi_cut_by_timeout", "\x1b[1;5", true, {}},
     {"csi_broken_by_control", "\x1b[1\rz", false, {13, 'z'}},
     {"keypad_application", "\x1bOM\x1bOp\x1bOy\x1bOk", false, {13, '0', '9', '+'}},
@@ -91,10 +112,14 @@ Keys decode(const Case& c, bool byte_by_byte) {
     return keys;
 }
 
-TEST_P(KeyDecoderTable, WholeRead) { EXPECT_EQ(decode(GetParam(), false), GetParam().keys); }
+TEST_P(KeyDecoderTable, WholeRead) {
+    EXPECT_EQ(decode(GetParam(), false), GetParam().keys);
+}
 
 // A terminal's bytes may come in any number of reads.
-TEST_P(KeyDecoderTable, ByteByByte) { EXPECT_EQ(decode(GetParam(), true), GetParam().keys); }
+TEST_P(KeyDecoderTable, ByteByByte) {
+    EXPECT_EQ(decode(GetParam(), true), GetParam().keys);
+}
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -16,7 +16,7 @@ using con::Screen;
 // A screen already shown once: white on blue, a frame corner and a word,
 // the cursor hidden as the scanner keeps it.
 class RendererShown : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         screen.set_cursor_visible(false);
         screen.textbackground(1);
@@ -173,9 +173,9 @@ TEST(SizeNotice, NamesNeededAndPresentSize) {
     EXPECT_EQ(con::size_notice(60, 20),
               std::vector<std::string>{"Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20"});
     // Too narrow for one line: three short ones, each cut to the width.
-    EXPECT_EQ(con::size_notice(30, 10),
-              (std::vector<std::string>{"Fenster zu klein:", "mindestens 80x24 nötig,",
-                                        "jetzt 30x10"}));
+    EXPECT_EQ(
+        con::size_notice(30, 10),
+        (std::vector<std::string>{"Fenster zu klein:", "mindestens 80x24 nötig,", "jetzt 30x10"}));
     EXPECT_EQ(con::size_notice(10, 2), (std::vector<std::string>{"Fenster zu", "mindestens"}));
 }
 

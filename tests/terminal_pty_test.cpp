@@ -7,6 +7,7 @@
 // instead of the tests, so that it takes the screen and waits for keys
 // however far the scanner's own menu has come.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,8 +16,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -134,11 +133,11 @@ bool reap(pid_t pid, int& status) {
 struct Child {
     pid_t pid = -1;
     int master = -1;
-    int slave = -1;   // kept open to look at the terminal's modes
-    int out = -1;     // the child's standard output, unless it is the terminal
+    int slave = -1;  // kept open to look at the terminal's modes
+    int out = -1;    // the child's standard output, unless it is the terminal
     termios before{};
-    std::string tty;  // everything the child wrote to the terminal
-    std::string text; // everything on its standard output
+    std::string tty;   // everything the child wrote to the terminal
+    std::string text;  // everything on its standard output
 
     ~Child() {
         if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
@@ -257,16 +256,15 @@ TEST_P(GivenBack, TermiosSequencesAndCursorPlace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, GivenBack,
-    testing::Values(Ending{"sigterm", SIGTERM, nullptr, SIGTERM},
-                    Ending{"sighup", SIGHUP, nullptr, SIGHUP},
-                    Ending{"sigint", SIGINT, nullptr, SIGINT},
-                    Ending{"sigquit", SIGQUIT, nullptr, SIGQUIT},
-                    Ending{"ctrl_c", 0, "\x03", SIGINT},
-                    Ending{"ctrl_backslash", 0, "\x1c", SIGQUIT},
-                    Ending{"normal_end", 0, "q", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, GivenBack,
+                         testing::Values(Ending{"sigterm", SIGTERM, nullptr, SIGTERM},
+                                         Ending{"sighup", SIGHUP, nullptr, SIGHUP},
+                                         Ending{"sigint", SIGINT, nullptr, SIGINT},
+                                         Ending{"sigquit", SIGQUIT, nullptr, SIGQUIT},
+                                         Ending{"ctrl_c", 0, "\x03", SIGINT},
+                                         Ending{"ctrl_backslash", 0, "\x1c", SIGQUIT},
+                                         Ending{"normal_end", 0, "q", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The terminal itself goes away (the window is closed): the program ends
 // and does not spin on end of file, whether SIGHUP reaches it or not.
@@ -322,8 +320,8 @@ TEST(TerminalPty, ResizeShowsNoticeThenScreenAgain) {
     small.ws_row = 20;
     ioctl(c.master, TIOCSWINSZ, &small);
     size_t from = c.tty.size();
-    ASSERT_TRUE(read_until(c.master, c.tty, "Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20",
-                           from))
+    ASSERT_TRUE(
+        read_until(c.master, c.tty, "Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20", from))
         << c.tty.substr(from);
     from = c.tty.size();
     winsize ok{};

@@ -18,34 +18,70 @@ void extended(std::vector<int>& keys, int code) {
 // Lower-case a..d are rxvt's arrows with Shift (CSI) or Ctrl (SS3).
 int cursor_key(unsigned char f) {
     switch (f) {
-        case 'A': case 'a': return scan::kUp;
-        case 'B': case 'b': return scan::kDown;
-        case 'C': case 'c': return scan::kRight;
-        case 'D': case 'd': return scan::kLeft;
-        case 'H': return scan::kHome;
-        case 'F': return scan::kEnd;
-        case 'P': return scan::kF1;
-        case 'Q': return scan::kF1 + 1;
-        case 'R': return scan::kF1 + 2;
-        case 'S': return scan::kF1 + 3;
-        default: return -1;
+        case 'A':
+        case 'a':
+            return scan::kUp;
+        case 'B':
+        case 'b':
+            return scan::kDown;
+        case 'C':
+        case 'c':
+            return scan::kRight;
+        case 'D':
+        case 'd':
+            return scan::kLeft;
+        case 'H':
+            return scan::kHome;
+        case 'F':
+            return scan::kEnd;
+        case 'P':
+            return scan::kF1;
+        case 'Q':
+            return scan::kF1 + 1;
+        case 'R':
+            return scan::kF1 + 2;
+        case 'S':
+            return scan::kF1 + 3;
+        default:
+            return -1;
     }
 }
 
 // The key of CSI n ~ (VT220 and xterm numbering, 7 and 8 from rxvt), or -1.
 int tilde_key(int n) {
     switch (n) {
-        case 1: case 7: return scan::kHome;
-        case 2: return scan::kInsert;
-        case 3: return scan::kDelete;
-        case 4: case 8: return scan::kEnd;
-        case 5: return scan::kPgUp;
-        case 6: return scan::kPgDn;
-        case 11: case 12: case 13: case 14: case 15: return scan::kF1 + (n - 11);
-        case 17: case 18: case 19: case 20: case 21: return scan::kF1 + 5 + (n - 17);
-        case 23: return scan::kF11;
-        case 24: return scan::kF12;
-        default: return -1;
+        case 1:
+        case 7:
+            return scan::kHome;
+        case 2:
+            return scan::kInsert;
+        case 3:
+            return scan::kDelete;
+        case 4:
+        case 8:
+            return scan::kEnd;
+        case 5:
+            return scan::kPgUp;
+        case 6:
+            return scan::kPgDn;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return scan::kF1 + (n - 11);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return scan::kF1 + 5 + (n - 17);
+        case 23:
+            return scan::kF11;
+        case 24:
+            return scan::kF12;
+        default:
+            return -1;
     }
 }
 
@@ -82,9 +118,12 @@ void KeyDecoder::timeout(std::vector<int>& keys) {
 
 int KeyDecoder::wait_ms() const {
     switch (state_) {
-        case State::ground: return 0;
-        case State::esc: return kEscTimeoutMs;
-        default: return kTailTimeoutMs;
+        case State::ground:
+            return 0;
+        case State::esc:
+            return kEscTimeoutMs;
+        default:
+            return kTailTimeoutMs;
     }
 }
 
@@ -207,7 +246,7 @@ void KeyDecoder::finish_csi(unsigned char f, std::vector<int>& keys) {
         state_ = State::linux_fkey;
         return;
     }
-    if (!plain_params(params_)) return;  // private sequences (mouse, replies)
+    if (!plain_params(params_)) return;      // private sequences (mouse, replies)
     if (f == '~' || f == '^' || f == '@') {  // '^' and '@': rxvt's Ctrl forms
         const int key = tilde_key(first_param(params_));
         if (key >= 0) extended(keys, key);

@@ -32,7 +32,7 @@ inline constexpr int kShiftTab = 15;
 }  // namespace scan
 
 class KeyDecoder {
-public:
+  public:
     // How long to wait for the rest of a sequence before calling timeout():
     // a lone Esc must not keep the user waiting, the tail of a longer
     // sequence may come a little later over a slow line.
@@ -52,7 +52,7 @@ public:
     int wait_ms() const;
     bool pending() const { return state_ != State::ground; }
 
-private:
+  private:
     enum class State { ground, esc, csi, csi_ignore, linux_fkey, ss3, utf8 };
 
     void byte(unsigned char b, std::vector<int>& keys);
@@ -61,9 +61,9 @@ private:
     void finish_ss3(unsigned char final_byte, std::vector<int>& keys);
 
     State state_ = State::ground;
-    bool after_cr_ = false;   // a LF right after CR is the same Enter
-    std::string params_;      // parameter bytes of the sequence being read
-    std::string utf8_;        // bytes of the UTF-8 character being read
+    bool after_cr_ = false;  // a LF right after CR is the same Enter
+    std::string params_;     // parameter bytes of the sequence being read
+    std::string utf8_;       // bytes of the UTF-8 character being read
     size_t utf8_len_ = 0;
 };
 

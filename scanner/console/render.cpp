@@ -26,7 +26,7 @@ constexpr Rgb kVga[16] = {
 
 // The nearest xterm 256-colour entries to the VGA palette: the 6x6x6 cube
 // (levels 00 5f 87 af d7 ff) for the colours, the grey ramp for the greys.
-constexpr int kXterm[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+constexpr int kXterm[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                             240, 63, 83, 87, 203, 207, 227, 231};
 
 void append_color(std::string& s, int color, bool background, ColorMode mode) {
@@ -50,7 +50,9 @@ void append_color(std::string& s, int color, bool background, ColorMode mode) {
     s += buf;
 }
 
-bool blank(uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+bool blank(uint8_t ch) {
+    return ch == ' ' || ch == 0x00 || ch == 0xFF;
+}
 
 }  // namespace
 

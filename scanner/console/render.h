@@ -43,7 +43,7 @@ std::string restore_sequence(int below, int term_rows);
 std::vector<std::string> size_notice(int cols, int rows);
 
 class Renderer {
-public:
+  public:
     Renderer(ColorMode mode, bool utf8) : mode_(mode), utf8_(utf8) {}
 
     // The terminal has `rows` rows; a change of the row mapping repaints.
@@ -61,7 +61,7 @@ public:
     // character (1 if there is none); may be rows() + 1 or more.
     int row_below_text() const;
 
-private:
+  private:
     void move(int trow, int col, std::string& out);
     void glyph(uint8_t ch, std::string& out) const;
 
@@ -72,7 +72,7 @@ private:
     Cell front_[kRows][kCols];
     int cur_row_ = 0;  // terminal cursor, 0 when unknown
     int cur_col_ = 0;
-    int last_attr_ = -1;   // -1 when unknown
+    int last_attr_ = -1;  // -1 when unknown
     int cursor_shown_ = -1;
 };
 

@@ -10,6 +10,8 @@
 // in one write and then sleeps in one ppoll on the terminal and the
 // self-pipe of the signal handlers, until a key, the deadline, a signal or
 // the end of an Esc's short wait (keys.h).
+#include "terminal.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,7 +33,6 @@
 
 #include "keys.h"
 #include "render.h"
-#include "terminal.h"
 #include "text.h"
 #include "tty.h"
 
@@ -64,8 +65,8 @@ termios raw_modes(const termios& found) {
     termios t = found;
     // Keys one by one, no echo, no line editing, 8 bits clean; ISIG stays,
     // so that Ctrl-C, Ctrl-Z and Ctrl-\ still raise their signals.
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON);
+    t.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -76,7 +77,7 @@ termios raw_modes(const termios& found) {
 }
 
 class TerminalConsole : public Console {
-public:
+  public:
     static TerminalConsole* instance() {
         // Never destroyed: the atexit handler needs it after static destructors.
         static TerminalConsole* c = new TerminalConsole;
@@ -150,7 +151,7 @@ public:
         tty::write_all(STDOUT_FILENO, out.data(), out.size());
     }
 
-protected:
+  protected:
     void take_screen() override {
         std::fflush(stdout);
         const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -187,7 +188,7 @@ protected:
         need_modes_ = true;
     }
 
-private:
+  private:
     static void at_exit() {
         TerminalConsole* c = instance();
         if (tty::fd() < 0) return;
@@ -374,6 +375,8 @@ private:
 
 }  // namespace
 
-Console* terminal_console() { return TerminalConsole::instance(); }
+Console* terminal_console() {
+    return TerminalConsole::instance();
+}
 
 }  // namespace con

@@ -12,12 +12,12 @@ namespace con::tty {
 
 namespace {
 
-int g_tty = -1;                      // the controlling terminal, once taken
-termios g_found{};                   // its modes as found
-volatile sig_atomic_t g_raw = 0;     // our modes are in force
+int g_tty = -1;                   // the controlling terminal, once taken
+termios g_found{};                // its modes as found
+volatile sig_atomic_t g_raw = 0;  // our modes are in force
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
-int g_wake[2] = {-1, -1};            // self-pipe: a signal wakes the wait loop
+int g_wake[2] = {-1, -1};  // self-pipe: a signal wakes the wait loop
 
 // Two buffers, so that a handler never reads the one being written.
 char g_restore[2][64];
@@ -114,9 +114,15 @@ bool adopt(int fd, const termios& found) {
     return true;
 }
 
-int fd() { return g_tty; }
-const termios& found_modes() { return g_found; }
-void mark_raw() { g_raw = 1; }
+int fd() {
+    return g_tty;
+}
+const termios& found_modes() {
+    return g_found;
+}
+void mark_raw() {
+    g_raw = 1;
+}
 
 void set_restore(std::string_view bytes) {
     const int next = 1 - g_restore_idx;
@@ -147,7 +153,9 @@ bool install_handlers() {
     return hup_ignored;
 }
 
-int wake_fd() { return g_wake[0]; }
+int wake_fd() {
+    return g_wake[0];
+}
 
 void drain_wake() {
     char buf[64];

@@ -43,8 +43,8 @@ int wake_fd();
 void drain_wake();
 
 // The flags, each cleared as it is read.
-bool take_resized();   // the window changed size
-bool take_continued(); // continued after a stop: take the terminal again
+bool take_resized();    // the window changed size
+bool take_continued();  // continued after a stop: take the terminal again
 
 // write() until done or an error other than EINTR; async-signal-safe.
 void write_all(int fd, const char* p, size_t n);
