@@ -219,12 +219,17 @@ protected:
 
     // Runs main with "-h" (placeholders, no hardware). True when the program
     // ended by itself (with 0), false when the script ran out of keys.
-    bool run() {
-        char name[] = "scanner";
-        char h[] = "-h";
-        char* argv[] = {name, h, nullptr};
+    bool run() { return run_with({"-h"}); }
+
+    // Runs main with the arguments `args`.
+    bool run_with(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        std::string name = "scanner";
+        argv.push_back(name.data());
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         try {
-            EXPECT_EQ(scanner::main(2, argv), 0);
+            EXPECT_EQ(scanner::main(static_cast<int>(argv.size() - 1), argv.data()), 0);
         } catch (const con::ScriptedConsole::ScriptEnded&) {
             return false;
         }
