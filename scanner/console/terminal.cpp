@@ -193,7 +193,8 @@ class TerminalConsole : public Console {
         TerminalConsole* c = instance();
         if (tty::fd() < 0) return;
         c->exiting_ = true;
-        c->flush();  // the last screen (the farewell) stays on the terminal
+        c->handle_signals();  // continued but not yet taken again: take it first
+        c->flush();           // the last screen (the farewell) stays on the terminal
         tty::give_back(true);
     }
 
