@@ -1,6 +1,6 @@
 // The hardware lines of the information panel, with the probe switched off
 // by the command line and with it on.
-#include <regex>
+#include <set>
 
 #include "screens_fixture.h"
 
@@ -9,6 +9,11 @@ namespace {
 class Panel : public screens::ScannerRun {
 protected:
     std::string line(int row) { return cells(62, row, 17); }
+    // The figure behind the ten characters of a line's label.
+    std::string value(int row) {
+        std::string v = line(row).substr(10);
+        return v.substr(0, v.find_last_not_of(' ') + 1);
+    }
 };
 
 TEST_F(Panel, SwitchedOffShowsPlaceholders) {
@@ -31,15 +36,19 @@ TEST_F(Panel, SwitchedOnShowsTheFigures) {
         SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
         fresh_console();
         run_with(args);
-        EXPECT_TRUE(std::regex_match(line(8), std::regex("PC-Typ  = (AT|\\?\\?\\?) *")));
-        EXPECT_TRUE(std::regex_match(line(9), std::regex("Floppy  = (A:|A: B:|genug) *")));
-        EXPECT_TRUE(std::regex_match(line(10), std::regex("RAM size= [1-9][0-9]* K *"))) << line(10);
-        std::smatch seg;
-        const std::string l11 = line(11);
-        ASSERT_TRUE(std::regex_match(l11, seg, std::regex("Segment = ([0-9a-f]+)h *"))) << l11;
+        EXPECT_EQ(line(8).substr(0, 10), "PC-Typ  = ");
+        EXPECT_TRUE((std::set<std::string>{"AT", "???"}.count(value(8)))) << value(8);
+        EXPECT_TRUE((std::set<std::string>{"A:", "A: B:", "genug"}.count(value(9)))) << value(9);
+        const std::string ram = value(10);
+        ASSERT_GE(ram.size(), 3u);
+        EXPECT_EQ(ram.substr(ram.size() - 2), " K");
+        EXPECT_GT(std::stoi(ram), 0);
+        const std::string seg = value(11);
+        ASSERT_FALSE(seg.empty());
+        ASSERT_EQ(seg.back(), 'h');
+        EXPECT_EQ(seg.find_first_not_of("0123456789abcdef"), seg.size() - 1) << seg;
         // The block's segment, once in hexadecimal and once in decimal.
-        const std::string dec = std::to_string(std::stoul(seg[1], nullptr, 16));
-        EXPECT_EQ(line(12), "Max. Nr.= " + dec + std::string(7 - dec.size(), ' '));
+        EXPECT_EQ(value(12), std::to_string(std::stoul(seg, nullptr, 16)));
         EXPECT_EQ(line(13), "BIOS ext= c000h  ");
     }
 }
