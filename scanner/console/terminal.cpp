@@ -212,8 +212,10 @@ class TerminalConsole : public Console {
             renderer_->frame(screen_, out_);
         }
         if (out_.empty()) return;
-        write_tty(out_);
+        // The give-back string first: a signal during or right after the
+        // write must already place the cursor under this frame's text.
         set_restore(too_small_ ? notice_rows_ + 1 : renderer_->row_below_text());
+        write_tty(out_);
     }
 
     // The wait loop behind every key wait and pause: sends the frame, then
