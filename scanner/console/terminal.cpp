@@ -5,8 +5,9 @@
 // normal end (atexit), INT, TERM, HUP and QUIT, Ctrl-Z (given back, stopped,
 // taken again and repainted on continue) and a hang-up of the terminal.
 //
-// Output goes out only when time is about to pass: every key wait and pause
-// runs through one wait loop (pump), which first sends the frame (render.h)
+// Output goes out only when time is about to pass: before work that takes
+// time (flush), at the end, and in every key wait and pause, which all run
+// through one wait loop (pump). It first sends the frame (render.h)
 // in one write and then sleeps in one ppoll on the terminal and the
 // self-pipe of the signal handlers, until a key, the deadline, a signal or
 // the end of an Esc's short wait (keys.h).
@@ -151,6 +152,14 @@ class TerminalConsole : public Console {
         tty::write_all(STDOUT_FILENO, out.data(), out.size());
     }
 
+    // For work that takes time without a pause (the disk walk): the screen
+    // as it stands, after a pending continue or resize has been seen to.
+    void flush() override {
+        if (tty::fd() < 0) return;
+        handle_signals();
+        send_frame();
+    }
+
   protected:
     void take_screen() override {
         std::fflush(stdout);
@@ -193,13 +202,12 @@ class TerminalConsole : public Console {
         TerminalConsole* c = instance();
         if (tty::fd() < 0) return;
         c->exiting_ = true;
-        c->handle_signals();  // continued but not yet taken again: take it first
-        c->flush();           // the last screen (the farewell) stays on the terminal
+        c->flush();  // the last screen (the farewell) stays on the terminal
         tty::give_back(true);
     }
 
     // Sends what changed since the last frame, in one write.
-    void flush() {
+    void send_frame() {
         if (tty::fd() < 0) return;
         out_.clear();
         if (need_modes_) {
@@ -225,7 +233,7 @@ class TerminalConsole : public Console {
         bool polled = false;
         for (;;) {
             handle_signals();
-            flush();
+            send_frame();
             if (stop_on_key && !keys_.empty()) return true;
             const int64_t now = mono_ns();
             int64_t wake = deadline;
