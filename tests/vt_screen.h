@@ -38,7 +38,8 @@ public:
     int blink() const { return blink_; }
 
 private:
-    void clear() { cells_.assign(static_cast<size_t>(cols_ * rows_), " "); }
+    void clear() { cells_.assign(static_cast<size_t>(cols_ * rows_), std::string(1, ' ')); }
+    void blank(int i) { cells_[static_cast<size_t>(i)].assign(1, ' '); }
 
     void put(const std::string& ch) {
         if (x_ >= cols_) {
@@ -83,14 +84,14 @@ private:
                 if (param(0, 0) == 2 || param(0, 0) == 3) {
                     clear();
                 } else if (param(0, 0) == 0) {
-                    for (int i = y_ * cols_ + x_; i < cols_ * rows_; ++i) cells_[i] = " ";
+                    for (int i = y_ * cols_ + x_; i < cols_ * rows_; ++i) blank(i);
                 }
                 break;
             case 'K':
-                for (int c = (param(0, 0) == 0 ? x_ : 0); c < cols_; ++c) cells_[y_ * cols_ + c] = " ";
+                for (int c = (param(0, 0) == 0 ? x_ : 0); c < cols_; ++c) blank(y_ * cols_ + c);
                 break;
             case 'X':
-                for (int c = x_; c < std::min(cols_, x_ + param(0, 1)); ++c) cells_[y_ * cols_ + c] = " ";
+                for (int c = x_; c < std::min(cols_, x_ + param(0, 1)); ++c) blank(y_ * cols_ + c);
                 break;
             case 'h':
             case 'l':
