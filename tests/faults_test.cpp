@@ -40,6 +40,15 @@ protected:
         EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h") << "stray output after restore";
     }
 
+    // Waits for the menu and returns the window as it shows it.
+    static testutil::VtScreen shown_menu(PtySession& s, int cols, int rows) {
+        EXPECT_TRUE(s.wait_for("ilfe", 5));
+        s.settle(0.2);
+        testutil::VtScreen vt(cols, rows);
+        vt.feed(s.output());
+        return vt;
+    }
+
     testutil::TempDir dir_;
 };
 
@@ -183,10 +192,7 @@ TEST_F(Scanner, SmallWindowGrownToFullSize) {
 
 TEST_F(Scanner, WindowOf80x24ShowsAllButRow24) {
     PtySession s(SCANNER_BIN, {}, opts(80, 24));
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.settle(0.2);
-    testutil::VtScreen vt(80, 24);
-    vt.feed(s.output());
+    const testutil::VtScreen vt = shown_menu(s, 80, 24);
     EXPECT_TRUE(vt.row(1).starts_with("╔═"));
     EXPECT_EQ(vt.at(1, 23), "║");
     EXPECT_TRUE(vt.row(24).starts_with("╚═")) << vt.row(24);  // row 25 of the screen
@@ -198,10 +204,7 @@ TEST_F(Scanner, WindowOf80x24ShowsAllButRow24) {
 
 TEST_F(Scanner, LargeWindowHasNothingAroundTheScreen) {
     PtySession s(SCANNER_BIN, {}, opts(120, 40));
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.settle(0.2);
-    testutil::VtScreen vt(120, 40);
-    vt.feed(s.output());
+    const testutil::VtScreen vt = shown_menu(s, 120, 40);
     EXPECT_TRUE(vt.row(1).starts_with("╔═"));
     EXPECT_TRUE(vt.row(25).starts_with("╚═"));
     for (int r = 1; r <= 40; ++r) {
