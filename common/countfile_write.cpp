@@ -94,6 +94,12 @@ RewriteResult rewrite_in_place(int fd, std::string_view content, const Io& io) {
         result.error = EINVAL;
         return result;
     }
+    // The old content is kept in memory to be put back; a file far larger
+    // than any count file is left alone rather than read whole.
+    if (st.st_size > kMaxRewrittenSize) {
+        result.error = EFBIG;
+        return result;
+    }
     std::string old;
     if (const int err = read_all(fd, old, st.st_size); err != 0) {
         result.error = err;

@@ -39,6 +39,8 @@ struct RewriteResult {
 // length and flushed to the device. On any failure the old bytes (kept in
 // memory) and the old length are put back. SIGXFSZ is ignored meanwhile, so a
 // file-size limit gives EFBIG instead of ending the process halfway.
+// A file larger than kMaxRewrittenSize is not touched (error EFBIG).
+inline constexpr off_t kMaxRewrittenSize = 16 * 1024 * 1024;
 RewriteResult rewrite_in_place(int fd, std::string_view content, const Io& io = system_io());
 
 }  // namespace countfile

@@ -132,6 +132,20 @@ TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     expect_given_back(s);
 }
 
+// The farewell's lines go to standard output; when that is a pipe nobody
+// reads any more, the program ends by SIGPIPE as usual, terminal given back.
+TEST_F(Scanner, FarewellIntoABrokenPipe) {
+    auto o = opts();
+    o.stdout_broken_pipe = true;
+    PtySession s(SCANNER_BIN, {}, o);
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.type("a\r");
+    ASSERT_TRUE(s.wait_exit(2.0));
+    ASSERT_TRUE(WIFSIGNALED(s.status())) << s.status();
+    EXPECT_EQ(WTERMSIG(s.status()), SIGPIPE);
+    expect_given_back(s);
+}
+
 TEST_F(Scanner, TerminalClosedUnderIt) {
     PtySession s(SCANNER_BIN, {}, opts());
     ASSERT_TRUE(s.wait_for("ilfe", 5));

@@ -39,6 +39,8 @@ public:
         // Runs the program as a job in the foreground process group, under a
         // small stand-in for a shell, so that Ctrl-Z can stop it.
         bool job_control = false;
+        // Standard output to a pipe whose reader has already gone.
+        bool stdout_broken_pipe = false;
     };
 
     PtySession(const std::string& bin, const std::vector<std::string>& args, const Options& o) {
@@ -64,6 +66,14 @@ public:
                 const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 dup2(fd, 1);
                 close(fd);
+            }
+            if (o.stdout_broken_pipe) {
+                int p[2];
+                if (pipe(p) != 0) _exit(126);
+                close(p[0]);
+                dup2(p[1], 1);
+                close(p[1]);
+                ::signal(SIGPIPE, SIG_DFL);
             }
             close(master_);
             close(slave_);

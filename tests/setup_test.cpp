@@ -202,6 +202,28 @@ TEST_F(SetupRun, OldProgramAndTempFile) {
     }
 }
 
+// A directory of that name is no program: step two does nothing with it.
+TEST_F(SetupRun, OldProgramThatIsADirectory) {
+    write_file(at(countfile::kName), "99\n");
+    fs::create_directory(at(setup::kOldProgram));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(out, kOk);
+    EXPECT_TRUE(fs::is_directory(at(setup::kOldProgram)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at(setup::kTempFile))));
+}
+
+// A count file far larger than any setup writes is not read into memory to
+// be rewritten: it stays as it is, and setup says it could not write.
+TEST_F(SetupRun, CountFileFarTooLarge) {
+    const fs::path file = at(countfile::kName);
+    write_file(file, "99\n");
+    fs::resize_file(file, countfile::kMaxRewrittenSize + 1);  // sparse: costs no disk
+    EXPECT_EQ(run(), setup::kExitNotWritten);
+    EXPECT_EQ(out, kNotWritten);
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(countfile::kMaxRewrittenSize + 1));
+    EXPECT_EQ(read_file(file).substr(0, 3), "99\n");
+}
+
 // A temp.tmp that is a symbolic link, even a dangling one, is not followed:
 // nothing is made at its target and the link stays.
 TEST_F(SetupRun, TempFileLinkNotFollowed) {

@@ -185,12 +185,14 @@ class TerminalConsole : public Console {
         set_restore(0);
         hup_ignored_ = tty::install_handlers();
         std::atexit(at_exit);
+        // Marked before the modes change, so that a signal in between still
+        // gives the terminal back (restoring modes never changed is harmless).
+        tty::mark_raw();
         if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
             const int e = errno;
             tty::give_back(true);  // nothing to undo but the descriptor
             no_terminal(e);
         }
-        tty::mark_raw();
         renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM")),
                           text::locale_is_utf8());
         read_size();
@@ -279,9 +281,16 @@ class TerminalConsole : public Console {
         queue_decoded();
     }
 
+    // A full queue drops whole keys: an extended key's 0 never stays
+    // without its scan code.
     void queue_decoded() {
-        for (int k : decoded_) {
-            if (keys_.size() < kMaxQueuedKeys) keys_.push_back(k);
+        for (size_t i = 0; i < decoded_.size(); ++i) {
+            const size_t n = (decoded_[i] == 0 && i + 1 < decoded_.size()) ? 2 : 1;
+            if (keys_.size() + n <= kMaxQueuedKeys) {
+                keys_.insert(keys_.end(), decoded_.begin() + static_cast<std::ptrdiff_t>(i),
+                             decoded_.begin() + static_cast<std::ptrdiff_t>(i + n));
+            }
+            i += n - 1;
         }
     }
 
@@ -290,8 +299,8 @@ class TerminalConsole : public Console {
     void handle_signals() {
         if (tty::take_continued()) {
             // Always: after a stop the shell may have set modes of its own.
-            if (tcsetattr(tty::fd(), TCSADRAIN, &raw_) != 0 && errno == EIO) hang_up();
             tty::mark_raw();
+            if (tcsetattr(tty::fd(), TCSADRAIN, &raw_) != 0 && errno == EIO) hang_up();
             need_modes_ = true;
             repaint();
         }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace con::tty {
@@ -29,6 +30,7 @@ void restore() {
     if (!g_raw || g_tty < 0) return;
     g_raw = 0;
     const int i = g_restore_idx;
+    std::atomic_signal_fence(std::memory_order_acquire);
     write_all(g_tty, g_restore[i], g_restore_len[i]);
     tcsetattr(g_tty, TCSANOW, &g_found);
 }
@@ -129,6 +131,8 @@ void set_restore(std::string_view bytes) {
     const size_t n = std::min(bytes.size(), sizeof g_restore[0]);
     std::memcpy(g_restore[next], bytes.data(), n);
     g_restore_len[next] = n;
+    // The bytes must be in place before a handler can see the new index.
+    std::atomic_signal_fence(std::memory_order_release);
     g_restore_idx = next;
 }
 
@@ -145,7 +149,8 @@ void give_back(bool release) {
 }
 
 bool install_handlers() {
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT}) install_unless_ignored(sig, on_fatal);
+    // SIGPIPE too: standard output may be a pipe whose reader has gone.
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE}) install_unless_ignored(sig, on_fatal);
     const bool hup_ignored = install_unless_ignored(SIGHUP, on_fatal);
     install_unless_ignored(SIGTSTP, on_tstp);
     install(SIGCONT, on_cont);

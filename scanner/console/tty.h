@@ -32,7 +32,7 @@ void set_restore(std::string_view bytes);
 // held off meanwhile. Then forgets the terminal if `release`.
 void give_back(bool release = false);
 
-// Installs the handlers: INT, TERM, HUP and QUIT give the terminal back and
+// Installs the handlers: INT, TERM, HUP, QUIT and PIPE give the terminal back and
 // end the process by the signal's default action; TSTP gives it back and
 // stops; CONT and WINCH raise flags. A signal that was ignored when we
 // started stays ignored (nohup). Returns whether SIGHUP was.

@@ -49,7 +49,10 @@ void write_and_remove_temp(int dir) {
 void remove_old_program(int dir) {
     const int fd = ::openat(dir, kOldProgram, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
+    struct stat st {};
+    const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);  // as fopen "r" on DOS
     ::close(fd);
+    if (!file) return;
     ::unlinkat(dir, kOldProgram, 0);
     write_and_remove_temp(dir);
 }
