@@ -113,7 +113,8 @@ protected:
         socket_ = "leerbau-screens-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         tmux("-f " + (dir_.path() / "tmux.conf").string() + " new-session -d -s scan -x 80 -y 25 -c " +
-             dir_.path().string() + " 'env LC_ALL=C.UTF-8 " + SCANNER_BIN + " -h'");
+             dir_.path().string() + " 'env LC_ALL=C.UTF-8 " + SCANNER_BIN +
+             " -h; echo $? > exit_status'");
         socket_path_ = tmux("display -p '#{socket_path}'");
         if (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
         ASSERT_EQ(tmux("display -p -t scan '#{pane_width}x#{pane_height}'"), "80x25\n");
@@ -201,11 +202,12 @@ TEST_F(TmuxScanner, AbbruchEndsWithTheFarewellAndExitCode0) {
     start();
     ASSERT_TRUE(shows("Starten"));
     keys("Right Enter");
-    // tmux marks the pane dead when the terminal closes and learns the exit
-    // status a moment later, when it reaps the process.
-    auto status = [&] { return tmux("display -p -t scan '#{pane_dead_status}'"); };
-    ASSERT_TRUE(wait_for([&] { return dead() && status() != "\n"; })) << text();
-    EXPECT_EQ(status(), "0\n");
+    // The shell that runs the scanner notes its exit status in a file: tmux
+    // itself sometimes misses it when the terminal closes before the process
+    // is reaped.
+    const auto status_file = dir_.path() / "exit_status";
+    ASSERT_TRUE(wait_for([&] { return dead() && testutil::read_file(status_file) != ""; })) << text();
+    EXPECT_EQ(testutil::read_file(status_file), "0\n");
     const std::string t = text();
     EXPECT_NE(t.find("Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"),
               std::string::npos)
