@@ -23,6 +23,7 @@
 
 #include "console/console.h"
 #include "console/terminal.h"
+#include "pty_session.h"
 #include "text.h"
 
 namespace {
@@ -97,11 +98,6 @@ const bool g_is_helper = [] {
 // --- The test side -----------------------------------------------------------
 
 constexpr int kPatienceMs = 5000;  // only a bound for a hung test, not a timing check
-
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 // Reads what is there from `fd` into `buf` until `needle` is in it after
 // `from`; false after kPatienceMs or at end of file.
@@ -196,7 +192,7 @@ void spawn(Child& c, const char* mode, bool stdout_to_pipe = true, int cols = 80
 // The screen is up: drawn, in raw mode.
 void wait_drawn(Child& c) {
     ASSERT_TRUE(read_until(c.master, c.tty, "Leerbau")) << c.tty;
-    EXPECT_FALSE(same_modes(c.modes(), c.before));
+    EXPECT_FALSE(testutil::same_termios(c.modes(), c.before));
     EXPECT_EQ(c.modes().c_lflag & ICANON, 0u);
     EXPECT_NE(c.modes().c_lflag & ISIG, 0u);  // Ctrl-C must still raise SIGINT
 }
@@ -207,7 +203,7 @@ void expect_given_back(const Child& c, size_t from) {
     EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << tail;
     EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos) << tail;
     EXPECT_NE(tail.find("\x1b[0m"), std::string::npos) << tail;
-    EXPECT_TRUE(same_modes(c.modes(), c.before));
+    EXPECT_TRUE(testutil::same_termios(c.modes(), c.before));
 }
 
 TEST(TerminalPty, TakingTheScreen) {
@@ -392,7 +388,7 @@ TEST(TerminalPty, CtrlZStopsGivenBackAndContinueRepaints) {
     ASSERT_TRUE(read_until(c.master, c.tty, "Leerbau", from)) << c.tty.substr(from);
     EXPECT_NE(c.tty.find("\x1b[?7l", from), std::string::npos);
     EXPECT_NE(c.tty.find("\x1b[2J", from), std::string::npos);
-    EXPECT_FALSE(same_modes(c.modes(), c.before));
+    EXPECT_FALSE(testutil::same_termios(c.modes(), c.before));
 
     c.type("q");
     int status = 0;
