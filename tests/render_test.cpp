@@ -138,25 +138,42 @@ INSTANTIATE_TEST_SUITE_P(
                     ColorCase{ColorMode::xterm256, 7, 4, "\x1b[0;38;5;248;48;5;124m"},
                     ColorCase{ColorMode::truecolor, 6, 0, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
                     ColorCase{ColorMode::truecolor, 15, 3,
-                              "\x1b[0;38;2;255;255;255;48;2;0;170;170m"}));
+                              "\x1b[0;38;2;255;255;255;48;2;0;170;170m"},
+                    // Without colours: no colour parameter at all, and what
+                    // colour alone told kept by other attributes.
+                    ColorCase{ColorMode::mono, 15, 1, "\x1b[0m"},            // the frame
+                    ColorCase{ColorMode::mono, 7, 1, "\x1b[0m"},             // an empty bar cell
+                    ColorCase{ColorMode::mono, 7, 4, "\x1b[0;7m"},           // a filled one
+                    ColorCase{ColorMode::mono, 15, 6, "\x1b[0;7m"},          // a panel heading
+                    ColorCase{ColorMode::mono, 15, 3, "\x1b[0;7m"},          // the selected letter
+                    ColorCase{ColorMode::mono, 8, 3, "\x1b[0;2m"},           // the others
+                    ColorCase{ColorMode::mono, 0, 3, "\x1b[0m"},             // button text
+                    ColorCase{ColorMode::mono, 0x80 | 14, 1, "\x1b[0;5m"},   // Bitte Warten
+                    ColorCase{ColorMode::mono, 0x80 | 2, 0, "\x1b[0;5m"}));  // the farewell's name
 
 TEST(ColorModeFromEnv, Table) {
     struct {
         const char* term;
         const char* colorterm;
+        const char* no_color;
         ColorMode mode;
     } cases[] = {
-        {"xterm", nullptr, ColorMode::ansi16},
-        {nullptr, nullptr, ColorMode::ansi16},
-        {"xterm-256color", nullptr, ColorMode::xterm256},
-        {"tmux-256color", "", ColorMode::xterm256},
-        {"xterm-256color", "truecolor", ColorMode::truecolor},
-        {"xterm", "24bit", ColorMode::truecolor},
-        {"linux", "yes", ColorMode::ansi16},
+        {"xterm", nullptr, nullptr, ColorMode::ansi16},
+        {nullptr, nullptr, nullptr, ColorMode::ansi16},
+        {"xterm-256color", nullptr, nullptr, ColorMode::xterm256},
+        {"tmux-256color", "", nullptr, ColorMode::xterm256},
+        {"xterm-256color", "truecolor", nullptr, ColorMode::truecolor},
+        {"xterm", "24bit", nullptr, ColorMode::truecolor},
+        {"linux", "yes", nullptr, ColorMode::ansi16},
+        // NO_COLOR wins over everything the terminal offers, unless empty.
+        {"xterm-256color", "truecolor", "1", ColorMode::mono},
+        {"xterm", nullptr, "0", ColorMode::mono},
+        {"xterm-256color", "truecolor", "", ColorMode::truecolor},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(con::color_mode_from_env(c.term, c.colorterm), c.mode)
-            << (c.term ? c.term : "(null)") << " / " << (c.colorterm ? c.colorterm : "(null)");
+        EXPECT_EQ(con::color_mode_from_env(c.term, c.colorterm, c.no_color), c.mode)
+            << (c.term ? c.term : "(null)") << " / " << (c.colorterm ? c.colorterm : "(null)")
+            << " / " << (c.no_color ? c.no_color : "(null)");
     }
 }
 

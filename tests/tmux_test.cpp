@@ -22,6 +22,8 @@ struct Cell {
     std::string ch;
     std::string fg, bg;
     bool blink = false;
+    bool dim = false;
+    bool reverse = false;
 };
 using Pane = std::vector<std::vector<Cell>>;
 
@@ -42,6 +44,16 @@ void apply_sgr(std::string params, Cell& pen) {
             pen.fg.clear();
             pen.bg.clear();
             pen.blink = false;
+            pen.dim = false;
+            pen.reverse = false;
+        } else if (v == 2) {
+            pen.dim = true;
+        } else if (v == 22) {
+            pen.dim = false;
+        } else if (v == 7) {
+            pen.reverse = true;
+        } else if (v == 27) {
+            pen.reverse = false;
         } else if (v == 5) {
             pen.blink = true;
         } else if (v == 25) {
@@ -50,7 +62,8 @@ void apply_sgr(std::string params, Cell& pen) {
             std::string& target = v == 38 ? pen.fg : pen.bg;
             const size_t n = (i + 1 < p.size() && p[i + 1] == "2") ? 4 : 2;
             target.clear();
-            for (size_t k = 1; k <= n && i + k < p.size(); ++k) target += (k > 1 ? ";" : "") + p[i + k];
+            for (size_t k = 1; k <= n && i + k < p.size(); ++k)
+                target += (k > 1 ? ";" : "") + p[i + k];
             i += n;
         } else if (v == 39) {
             pen.fg.clear();
@@ -102,19 +115,19 @@ std::string run_cmd(const std::string& cmd) {
 // scanner with "-h" in a directory with the count file; the server is
 // killed at the end.
 class TmuxScanner : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux on this machine";
     }
-    void start(const std::string& count = "7\n") {
+    void start(const std::string& count = "7\n", const std::string& env = "") {
         testutil::write_file(dir_.path() / "leerbau.1", count);
         testutil::write_file(dir_.path() / "tmux.conf",
                              "set -g status off\nset -g remain-on-exit on\n");
         socket_ = "leerbau-screens-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        tmux("-f " + (dir_.path() / "tmux.conf").string() + " new-session -d -s scan -x 80 -y 25 -c " +
-             dir_.path().string() + " 'env LC_ALL=C.UTF-8 " + SCANNER_BIN +
-             " -h; echo $? > exit_status'");
+        tmux("-f " + (dir_.path() / "tmux.conf").string() +
+             " new-session -d -s scan -x 80 -y 25 -c " + dir_.path().string() +
+             " 'env LC_ALL=C.UTF-8 " + env + " " + SCANNER_BIN + " -h; echo $? > exit_status'");
         socket_path_ = tmux("display -p '#{socket_path}'");
         if (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
         ASSERT_EQ(tmux("display -p -t scan '#{pane_width}x#{pane_height}'"), "80x25\n");
@@ -176,7 +189,8 @@ TEST_F(TmuxScanner, SelectionFollowsRightLeftAndTab) {
     const struct {
         const char* key;
         int selected;
-    } steps[] = {{"Right", 1}, {"Left", 0}, {"Left", 2}, {"Tab", 0}, {"Tab", 1}, {"Tab", 2}, {"Right", 0}};
+    } steps[] = {{"Right", 1}, {"Left", 0}, {"Left", 2}, {"Tab", 0},
+                 {"Tab", 1},   {"Tab", 2},  {"Right", 0}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.key);
         keys(s.key);
@@ -190,8 +204,10 @@ TEST_F(TmuxScanner, HilfeShowsTheHelpPage) {
     keys("h Enter");
     EXPECT_TRUE(shows("Hilfetext zu Leerbau-Scanner !")) << text();
     const std::string t = text();
-    EXPECT_NE(t.find("║ Jede  Computerzeitschrift hat  darüber berichtet,  viele ║"), std::string::npos);
-    EXPECT_NE(t.find("║ haben keinen Einfluß auf Ihre Arbeit mit dem Computer !! ║"), std::string::npos);
+    EXPECT_NE(t.find("║ Jede  Computerzeitschrift hat  darüber berichtet,  viele ║"),
+              std::string::npos);
+    EXPECT_NE(t.find("║ haben keinen Einfluß auf Ihre Arbeit mit dem Computer !! ║"),
+              std::string::npos);
     EXPECT_NE(t.find("║ Timon Hallstrup"), std::string::npos);
     keys("x");
     EXPECT_TRUE(shows("Starten"));
@@ -206,14 +222,16 @@ TEST_F(TmuxScanner, AbbruchEndsWithTheFarewellAndExitCode0) {
     // itself sometimes misses it when the terminal closes before the process
     // is reaped.
     const auto status_file = dir_.path() / "exit_status";
-    ASSERT_TRUE(wait_for([&] { return dead() && testutil::read_file(status_file) != ""; })) << text();
+    ASSERT_TRUE(wait_for([&] { return dead() && testutil::read_file(status_file) != ""; }))
+        << text();
     EXPECT_EQ(testutil::read_file(status_file), "0\n");
     const std::string t = text();
     EXPECT_NE(t.find("Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"),
               std::string::npos)
         << t;
     EXPECT_NE(t.find("Die Arbeitszeit betrug  0:00:"), std::string::npos);
-    EXPECT_NE(t.find("Kontakte über Email (Internet): leerbau-scanner@example.org"), std::string::npos);
+    EXPECT_NE(t.find("Kontakte über Email (Internet): leerbau-scanner@example.org"),
+              std::string::npos);
     // The name blinks; the thanks before it do not. (tmux scrolls a dead
     // pane up by one line for its notice, so the row is looked for.)
     const Pane p = pane();
@@ -224,6 +242,51 @@ TEST_F(TmuxScanner, AbbruchEndsWithTheFarewellAndExitCode0) {
     EXPECT_FALSE((*row)[0].blink);
     EXPECT_FALSE((*row)[51].blink);
     for (int col = 53; col <= 67; ++col) EXPECT_TRUE((*row)[col - 1].blink) << col;
+}
+
+// NO_COLOR: not one colour on the screen, and the selection, told by
+// colour alone otherwise, in reverse video; the farewell's name blinks.
+TEST_F(TmuxScanner, NoColorKeepsTheSelectionVisible) {
+    start("7\n", "NO_COLOR=1");
+    ASSERT_TRUE(shows("Starten       Abbruch        Hilfe")) << text();
+    auto reversed_letter = [&]() {
+        const Pane p = pane();
+        if (p.size() < 10 || p[9].size() < 41) return -1;
+        int found = -1;
+        const int cols[] = {12, 26, 41};
+        for (int i = 0; i < 3; ++i) {
+            const Cell& c = p[9][cols[i] - 1];
+            if (c.reverse) {
+                if (found >= 0) return -1;
+                found = i;
+            } else if (!c.dim) {
+                return -1;  // the others are dim
+            }
+        }
+        return found;
+    };
+    EXPECT_TRUE(wait_for([&] { return reversed_letter() == 0; })) << reversed_letter();
+    for (const auto& row : pane()) {
+        for (const Cell& c : row) {
+            EXPECT_EQ(c.fg + c.bg, "") << "a colour on cell " << c.ch;
+        }
+    }
+    // The panel's headings stand out in reverse video as well.
+    EXPECT_TRUE(pane()[1][61].reverse) << pane()[1][61].ch;  // "Leerbau-Scanner", row 2
+    keys("a");
+    EXPECT_TRUE(wait_for([&] { return reversed_letter() == 1; })) << reversed_letter();
+    keys("Enter");
+    const auto status_file = dir_.path() / "exit_status";
+    ASSERT_TRUE(wait_for([&] { return dead() && testutil::read_file(status_file) != ""; }))
+        << text();
+    const Pane p = pane();
+    const auto row = std::find_if(p.begin(), p.end(), [](const std::vector<Cell>& r) {
+        return r.size() >= 67 && r[0].ch == "V" && r[52].ch == "L";
+    });
+    ASSERT_NE(row, p.end());
+    EXPECT_FALSE((*row)[0].blink);
+    EXPECT_TRUE((*row)[52].blink);
+    EXPECT_EQ((*row)[52].fg, "");
 }
 
 // The one real-time run: Enter, about 80 seconds of scan and the two walks

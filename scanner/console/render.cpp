@@ -46,6 +46,8 @@ void append_color(std::string& s, int color, bool background, ColorMode mode) {
             std::snprintf(buf, sizeof buf, ";%d;2;%d;%d;%d", background ? 48 : 38, kVga[color].r,
                           kVga[color].g, kVga[color].b);
             break;
+        case ColorMode::mono:
+            return;
     }
     s += buf;
 }
@@ -56,7 +58,8 @@ bool blank(uint8_t ch) {
 
 }  // namespace
 
-ColorMode color_mode_from_env(const char* term, const char* colorterm) {
+ColorMode color_mode_from_env(const char* term, const char* colorterm, const char* no_color) {
+    if (no_color != nullptr && no_color[0] != '\0') return ColorMode::mono;
     if (colorterm != nullptr &&
         (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
         return ColorMode::truecolor;
@@ -67,6 +70,14 @@ ColorMode color_mode_from_env(const char* term, const char* colorterm) {
 
 std::string sgr(uint8_t attr, ColorMode mode) {
     std::string s = "\x1b[0";
+    if (mode == ColorMode::mono) {
+        const int fg = attr_fg(attr);
+        const int bg = attr_bg(attr);
+        if (fg == 8) s += ";2";
+        if (attr_blink(attr)) s += ";5";
+        if (bg == 4 || bg == 6 || (bg == 3 && fg == 15)) s += ";7";
+        return s + 'm';
+    }
     if (attr_blink(attr)) s += ";5";
     append_color(s, attr_fg(attr), false, mode);
     append_color(s, attr_bg(attr), true, mode);

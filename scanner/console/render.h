@@ -15,12 +15,18 @@
 
 namespace con {
 
-enum class ColorMode { ansi16, xterm256, truecolor };
+// mono: no colours at all (NO_COLOR). What only colour told is kept with
+// other attributes: reverse video for the red and brown backgrounds (the
+// filled progress cells, the panel's headings) and for white on cyan (the
+// selected button's letter), dim for dark grey (the other buttons'
+// letters), and blinking text still blinks.
+enum class ColorMode { ansi16, xterm256, truecolor, mono };
 
-// What the environment says the terminal offers: truecolor when COLORTERM
-// is "truecolor" or "24bit", 256 colours when TERM contains "256color",
-// else the 16 ANSI colours. Either argument may be null.
-ColorMode color_mode_from_env(const char* term, const char* colorterm);
+// What the environment asks for: no colours when NO_COLOR is set and not
+// empty; else what the terminal offers: truecolor when COLORTERM is
+// "truecolor" or "24bit", 256 colours when TERM contains "256color", else
+// the 16 ANSI colours. Any argument may be null.
+ColorMode color_mode_from_env(const char* term, const char* colorterm, const char* no_color);
 
 // The SGR sequence that sets attribute `attr` (always from a reset, so that
 // blinking is switched off where it is not wanted).

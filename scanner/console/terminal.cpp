@@ -193,7 +193,8 @@ class TerminalConsole : public Console {
             tty::give_back(true);  // nothing to undo but the descriptor
             no_terminal(e);
         }
-        renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM")),
+        renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM"),
+                                              std::getenv("NO_COLOR")),
                           text::locale_is_utf8());
         read_size();
         need_modes_ = true;
