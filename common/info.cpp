@@ -1,0 +1,57 @@
+#include "info.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "text.h"
+
+namespace info {
+
+std::string program_name(int argc, const char* const* argv, std::string_view fallback) {
+    if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
+        return std::string(fallback);
+    }
+    std::string_view p = argv[0];
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const size_t slash = p.rfind('/');
+    if (slash != std::string_view::npos) p.remove_prefix(slash + 1);
+    return p.empty() ? std::string(fallback) : std::string(p);
+}
+
+std::optional<std::string> answer(int argc, const char* const* argv, std::string_view usage) {
+    if (argc < 2 || argv == nullptr || argv[1] == nullptr) return std::nullopt;
+    const std::string_view arg = argv[1];
+    const std::string name = program_name(argc, argv, "leerbau");
+    if (arg == "--version") {
+        return name + " (Leerbau-Scanner) " + std::string(kVersion) + "\n";
+    }
+    if (arg != "--help") return std::nullopt;
+    std::string out;
+    for (size_t i = 0; i < usage.size(); ++i) {
+        if (usage[i] == '%' && i + 1 < usage.size() && usage[i + 1] == 's') {
+            out += name;
+            ++i;
+        } else {
+            out += usage[i];
+        }
+    }
+    return out;
+}
+
+int print_answer(std::string_view text_utf8, std::string_view name) {
+    // A closed pipe is an error to report, not a reason to die silently.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string out = text::for_locale(text_utf8);
+    errno = 0;
+    const bool ok =
+        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+    if (ok) return 0;
+    const int e = errno;
+    std::fprintf(stderr, "%.*s: Fehler beim Schreiben: %s\n", static_cast<int>(name.size()),
+                 name.data(), e != 0 ? std::strerror(e) : "unbekannt");
+    return 1;
+}
+
+}  // namespace info

@@ -1,0 +1,28 @@
+// --help and --version, as every Linux program answers them: only as the
+// whole first argument, on standard output, before anything else happens.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace info {
+
+// The release, as the panel shows it.
+inline constexpr std::string_view kVersion = LEERBAU_VERSION;
+
+// The name the program was started under, without its directory ("scanner"
+// in the build tree, "leerbau-scanner" once installed); `fallback` when
+// argv[0] is missing or empty.
+std::string program_name(int argc, const char* const* argv, std::string_view fallback);
+
+// The text for "--help" (the usage text with %s replaced by `name`) or for
+// "--version"; nothing for any other first argument, or none.
+std::optional<std::string> answer(int argc, const char* const* argv, std::string_view usage);
+
+// Writes `text` to standard output in the locale's encoding. Returns the
+// exit code: 0, or 1 with a line on standard error when it could not be
+// written whole (a full disk, a closed pipe).
+int print_answer(std::string_view text, std::string_view name);
+
+}  // namespace info

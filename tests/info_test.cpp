@@ -1,0 +1,152 @@
+// --help and --version: answered on standard output with exit code 0,
+// before either program looks at a file or the terminal; any other
+// argument keeps its old meaning.
+#include "info.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Info, ProgramNameIsTheLastPathComponent) {
+    const struct {
+        const char* argv0;
+        const char* name;
+    } cases[] = {
+        {"scanner", "scanner"},
+        {"/usr/games/leerbau-scanner", "leerbau-scanner"},
+        {"./build/bin/setup", "setup"},
+        {"bin/setup/", "setup"},
+        {"", "fallback"},
+        {nullptr, "fallback"},
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {c.argv0, nullptr};
+        EXPECT_EQ(info::program_name(1, argv, "fallback"), c.name)
+            << (c.argv0 ? c.argv0 : "(null)");
+    }
+    EXPECT_EQ(info::program_name(0, nullptr, "fallback"), "fallback");
+}
+
+TEST(Info, OnlyTheWholeFirstArgumentIsAnswered) {
+    const char* usage = "Aufruf: %s [-h]\n";
+    auto ask = [&](std::vector<const char*> args) {
+        args.insert(args.begin(), "/x/leerbau-scanner");
+        args.push_back(nullptr);
+        return info::answer(static_cast<int>(args.size()) - 1, args.data(), usage);
+    };
+    EXPECT_EQ(ask({"--help"}), "Aufruf: leerbau-scanner [-h]\n");
+    EXPECT_EQ(ask({"--version", "x"}), "leerbau-scanner (Leerbau-Scanner) 1.0\n");
+    for (const auto& args : std::vector<std::vector<const char*>>{{},
+                                                                  {"-h"},
+                                                                  {"-h", "--help"},
+                                                                  {"--helpx"},
+                                                                  {"--HELP"},
+                                                                  {"--vers"},
+                                                                  {"-help"},
+                                                                  {"x", "--version"}}) {
+        EXPECT_FALSE(ask(args).has_value()) << (args.empty() ? "(none)" : args[0]);
+    }
+}
+
+// Both programs in a directory where a normal run would change something:
+// setup would draw a count and delete leerbau#.exe.
+class InfoBinary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testutil::write_file(dir_.path() / "leerbau.1", "99\n");
+        testutil::write_file(dir_.path() / "leerbau#.exe", "MZ");
+    }
+    void expect_untouched() {
+        EXPECT_EQ(testutil::read_file(dir_.path() / "leerbau.1"), "99\n");
+        EXPECT_TRUE(fs::exists(dir_.path() / "leerbau#.exe"));
+        EXPECT_FALSE(fs::exists(dir_.path() / "temp.tmp"));
+    }
+    testutil::TempDir dir_;
+};
+
+TEST_F(InfoBinary, HelpAndVersionTouchNothing) {
+    const struct {
+        const char* bin;
+        const char* arg;
+        const char* lc_all;
+        std::vector<std::string> expected;  // lines that must be in the output
+    } cases[] = {
+        {SCANNER_BIN,
+         "--help",
+         "C.UTF-8",
+         {"Aufruf: scanner [-h]\n", "  -h         keine Abfrage der Hardware", "Im Menü wählen Tab",
+          "NO_COLOR"}},
+        {SCANNER_BIN, "--help", "C", {"Im Menue waehlen Tab"}},
+        {SCANNER_BIN, "--version", "C.UTF-8", {"scanner (Leerbau-Scanner) 1.0\n"}},
+        {SETUP_BIN, "--help", "C.UTF-8", {"Aufruf: setup\n", "Ein zweiter Lauf ändert nichts."}},
+        {SETUP_BIN, "--version", "C.UTF-8", {"setup (Leerbau-Scanner) 1.0\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bin) + " " + c.arg + " in " + c.lc_all);
+        const auto r = testutil::run(c.bin, {c.arg}, dir_.path(), c.lc_all);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        for (const auto& line : c.expected) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        expect_untouched();
+    }
+}
+
+TEST_F(InfoBinary, AnyOtherArgumentRunsAsBefore) {
+    // The scanner still checks the count file, and setup still runs its
+    // steps, the argument ignored.
+    auto r = testutil::run(SCANNER_BIN, {"-h", "--help"}, dir_.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\nSie müssen erst SETUP starten\n");
+    r = testutil::run(SCANNER_BIN, {"--helpx"}, dir_.path());
+    EXPECT_EQ(r.out, "\nSie müssen erst SETUP starten\n");
+
+    testutil::write_file(dir_.path() / "leerbau.1", "5\n");
+    r = testutil::run(SETUP_BIN, {"--HELP"}, dir_.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\nSETUP wurde auf diesen Rechner schon durchgeführt\n");
+    EXPECT_FALSE(fs::exists(dir_.path() / "leerbau#.exe"));  // step 2 ran
+}
+
+TEST_F(InfoBinary, AnOutputThatCannotBeWrittenIsAnError) {
+    for (const char* bin : {SCANNER_BIN, SETUP_BIN}) {
+        SCOPED_TRACE(bin);
+        const std::string cmd =
+            "cd '" + dir_.path().string() + "' && '" + bin + "' --help >/dev/full 2>err.txt";
+        const int st = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 1);
+        EXPECT_NE(testutil::read_file(dir_.path() / "err.txt").find("Fehler beim Schreiben"),
+                  std::string::npos);
+        expect_untouched();
+    }
+}
+
+// On a terminal: the text and nothing else, and the modes as they were.
+TEST_F(InfoBinary, HelpOnATerminalLeavesItAsItWas) {
+    for (const char* arg : {"--help", "--version"}) {
+        SCOPED_TRACE(arg);
+        testutil::PtySession::Options o;
+        o.dir = dir_.path().string();
+        testutil::PtySession s(SCANNER_BIN, {arg}, o);
+        ASSERT_TRUE(s.wait_exit(5.0));
+        ASSERT_TRUE(WIFEXITED(s.status()));
+        EXPECT_EQ(WEXITSTATUS(s.status()), 0);
+        s.pump(0.1);
+        EXPECT_EQ(s.output().find('\x1b'), std::string::npos) << s.output();
+        EXPECT_NE(s.output().find("Leerbau"), std::string::npos) << s.output();
+        EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+        expect_untouched();
+    }
+}
+
+}  // namespace
