@@ -1,7 +1,6 @@
 #include "info.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -41,8 +40,7 @@ std::optional<std::string> answer(int argc, const char* const* argv, std::string
 }
 
 int print_answer(std::string_view text_utf8, std::string_view name) {
-    // A closed pipe is an error to report, not a reason to die silently.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A closed pipe ends the program through SIGPIPE, as it does any filter.
     const std::string out = text::for_locale(text_utf8);
     errno = 0;
     const bool ok =

@@ -22,7 +22,7 @@ std::optional<std::string> answer(int argc, const char* const* argv, std::string
 
 // Writes `text` to standard output in the locale's encoding. Returns the
 // exit code: 0, or 1 with a line on standard error when it could not be
-// written whole (a full disk, a closed pipe).
+// written whole (a full disk).
 int print_answer(std::string_view text, std::string_view name);
 
 }  // namespace info
