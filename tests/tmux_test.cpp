@@ -101,6 +101,14 @@ Pane parse_capture(const std::string& text) {
     return pane;
 }
 
+// The farewell's first line ("Vielen Dank ... Leerbau-Scanner"), wherever
+// it stands: tmux scrolls a dead pane up by one line for its notice.
+Pane::const_iterator farewell_row(const Pane& p) {
+    return std::find_if(p.begin(), p.end(), [](const std::vector<Cell>& r) {
+        return r.size() >= 67 && r[0].ch == "V" && r[52].ch == "L";
+    });
+}
+
 std::string run_cmd(const std::string& cmd) {
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -232,12 +240,9 @@ TEST_F(TmuxScanner, AbbruchEndsWithTheFarewellAndExitCode0) {
     EXPECT_NE(t.find("Die Arbeitszeit betrug  0:00:"), std::string::npos);
     EXPECT_NE(t.find("Kontakte über Email (Internet): leerbau-scanner@example.org"),
               std::string::npos);
-    // The name blinks; the thanks before it do not. (tmux scrolls a dead
-    // pane up by one line for its notice, so the row is looked for.)
+    // The name blinks; the thanks before it do not.
     const Pane p = pane();
-    const auto row = std::find_if(p.begin(), p.end(), [](const std::vector<Cell>& r) {
-        return r.size() >= 67 && r[0].ch == "V" && r[52].ch == "L";
-    });
+    const auto row = farewell_row(p);
     ASSERT_NE(row, p.end());
     EXPECT_FALSE((*row)[0].blink);
     EXPECT_FALSE((*row)[51].blink);
@@ -280,9 +285,7 @@ TEST_F(TmuxScanner, NoColorKeepsTheSelectionVisible) {
     ASSERT_TRUE(wait_for([&] { return dead() && testutil::read_file(status_file) != ""; }))
         << text();
     const Pane p = pane();
-    const auto row = std::find_if(p.begin(), p.end(), [](const std::vector<Cell>& r) {
-        return r.size() >= 67 && r[0].ch == "V" && r[52].ch == "L";
-    });
+    const auto row = farewell_row(p);
     ASSERT_NE(row, p.end());
     EXPECT_FALSE((*row)[0].blink);
     EXPECT_TRUE((*row)[52].blink);
