@@ -19,12 +19,12 @@ std::string program_name(int argc, const char* const* argv, std::string_view fal
     return p.empty() ? std::string(fallback) : std::string(p);
 }
 
-std::optional<std::string> answer(int argc, const char* const* argv, std::string_view usage) {
+std::optional<std::string> answer(int argc, const char* const* argv, std::string_view name,
+                                  std::string_view usage) {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return std::nullopt;
     const std::string_view arg = argv[1];
-    const std::string name = program_name(argc, argv, "leerbau");
     if (arg == "--version") {
-        return name + " (Leerbau-Scanner) " + std::string(kVersion) + "\n";
+        return std::string(name) + " (Leerbau-Scanner) " + std::string(kVersion) + "\n";
     }
     if (arg != "--help") return std::nullopt;
     std::string out;

@@ -18,7 +18,8 @@ std::string program_name(int argc, const char* const* argv, std::string_view fal
 
 // The text for "--help" (the usage text with %s replaced by `name`) or for
 // "--version"; nothing for any other first argument, or none.
-std::optional<std::string> answer(int argc, const char* const* argv, std::string_view usage);
+std::optional<std::string> answer(int argc, const char* const* argv, std::string_view name,
+                                  std::string_view usage);
 
 // Writes `text` to standard output in the locale's encoding. Returns the
 // exit code: 0, or 1 with a line on standard error when it could not be

@@ -41,7 +41,8 @@ TEST(Info, OnlyTheWholeFirstArgumentIsAnswered) {
     auto ask = [&](std::vector<const char*> args) {
         args.insert(args.begin(), "/x/leerbau-scanner");
         args.push_back(nullptr);
-        return info::answer(static_cast<int>(args.size()) - 1, args.data(), usage);
+        return info::answer(static_cast<int>(args.size()) - 1, args.data(), "leerbau-scanner",
+                            usage);
     };
     EXPECT_EQ(ask({"--help"}), "Aufruf: leerbau-scanner [-h]\n");
     EXPECT_EQ(ask({"--version", "x"}), "leerbau-scanner (Leerbau-Scanner) 1.0\n");

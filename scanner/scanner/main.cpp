@@ -25,8 +25,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     text::init_locale();
     // Answered before the terminal or the count file is touched.
-    if (const auto answer = info::answer(argc, argv, kUsage)) {
-        return info::print_answer(*answer, info::program_name(argc, argv, "scanner"));
+    const std::string name = info::program_name(argc, argv, "scanner");
+    if (const auto answer = info::answer(argc, argv, name, kUsage)) {
+        return info::print_answer(*answer, name);
     }
     con::install(con::terminal_console());
     return scanner::main(argc, argv);

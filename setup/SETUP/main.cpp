@@ -19,8 +19,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     text::init_locale();
     // Answered before any file is looked at.
-    if (const auto answer = info::answer(argc, argv, kUsage)) {
-        return info::print_answer(*answer, info::program_name(argc, argv, "setup"));
+    const std::string name = info::program_name(argc, argv, "setup");
+    if (const auto answer = info::answer(argc, argv, name, kUsage)) {
+        return info::print_answer(*answer, name);
     }
     return setup::main();
 }
