@@ -43,14 +43,14 @@ bool have(const char* cmd) {
     return sh(std::string("command -v ") + cmd).status == 0;
 }
 
-// man on a page file, 80 columns wide, with groff's warnings on standard
-// error; no pager, no sandbox (it may not start inside a container).
+// man on a page file, 80 columns wide, with groff's warnings (on standard
+// error, which sh() keeps with the page); no pager, no sandbox (it may not
+// start inside a container).
 Shell man_page(const fs::path& page) {
     return sh(
         "MANWIDTH=80 MAN_DISABLE_SECCOMP=1 MANPAGER=cat PAGER=cat LC_ALL=C.UTF-8 man --warnings "
         "-l " +
-        q(page) + " 2>" + q(page.string() + ".err") + "; cat " + q(page.string() + ".err") +
-        " >&2");
+        q(page));
 }
 
 // The files of an installation under `root` (a prefix), with their modes.
@@ -84,9 +84,12 @@ void expect_pages_render(const fs::path& root, const std::string& data_dir) {
     const struct {
         const char* page;
         const char* name_line;
+        const char* topic;  // what a user looks for on this page
     } pages[] = {
-        {"leerbau-scanner.6", "leerbau-scanner - sucht den Rechner nach Leerbau-Chips ab"},
-        {"leerbau-setup.6", "leerbau-setup  -  lost  die Anzahl der Leerbau-Chips"},
+        // The monochrome drawing is stated where a user looks for it.
+        {"leerbau-scanner.6", "leerbau-scanner - sucht den Rechner nach Leerbau-Chips ab",
+         "NO_COLOR"},
+        {"leerbau-setup.6", "leerbau-setup  -  lost  die Anzahl der Leerbau-Chips", "leerbau#.exe"},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page);
@@ -97,11 +100,9 @@ void expect_pages_render(const fs::path& root, const std::string& data_dir) {
         EXPECT_NE(r.out.find("BESCHREIBUNG"), std::string::npos);
         EXPECT_NE(r.out.find("Leerbau-Scanner " + std::string(info::kVersion)), std::string::npos);
         EXPECT_NE(r.out.find(data_dir + "/leerbau.1"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(p.topic), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
     }
-    const fs::path scanner_page = root / "share/man/man6/leerbau-scanner.6";
-    // The monochrome drawing is stated where a user looks for it.
-    EXPECT_NE(man_page(scanner_page).out.find("NO_COLOR"), std::string::npos);
 }
 
 class Install : public ::testing::Test {
