@@ -54,8 +54,16 @@ inline pid_t spawn(const Child& c) {
         const rlimit lim{*c.file_size_limit, *c.file_size_limit};
         if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
     }
+    // Nothing of the test's stays open in the child, above all not the write
+    // end of another child's release pipe.
+    if (c.release[0] < 3) {
+        close_range(3, ~0U, 0);
+    } else {
+        const auto keep = static_cast<unsigned>(c.release[0]);
+        if (keep > 3) close_range(3, keep - 1, 0);
+        close_range(keep + 1, ~0U, 0);
+    }
     if (c.release[0] >= 0) {
-        close(c.release[1]);
         char b;
         while (read(c.release[0], &b, 1) > 0) {
         }
@@ -72,6 +80,8 @@ inline int wait_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-inline int run_child(const Child& c) { return wait_exit(spawn(c)); }
+inline int run_child(const Child& c) {
+    return wait_exit(spawn(c));
+}
 
 }  // namespace testutil
