@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,10 @@ class SetupUnderStrace : public ::testing::Test {
     void SetUp() override {
         strace_ = strace_path();
         ASSERT_FALSE(strace_.empty()) << "these tests need strace (.ci/run installs it)";
+        // In the sanitizer build: LeakSanitizer cannot run under ptrace and
+        // would end every traced run with exit code 1.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
     }
 
     // Setup under strace with `args` in `dir`, its standard output into `out`.
