@@ -169,6 +169,22 @@ TEST_F(SetupBinary, ScannerAcceptsWhatSetupWrote) {
     EXPECT_EQ(after.out.find("LEERBAU.1"), std::string::npos) << after.out;
 }
 
+// Standard output on a full disk: the count is written all the same, the
+// exit code says so, and the lost message is told on standard error.
+TEST_F(SetupBinary, MessageToAFullDisk) {
+    testutil::TempDir logs;
+    testutil::Child child;
+    child.argv = {SETUP_BIN};
+    child.dir = dir_.path();
+    child.fds[1] = "/dev/full";
+    child.fds[2] = logs.path() / "err";
+    EXPECT_EQ(testutil::run_child(child), 0);
+    EXPECT_EQ(read_file(logs.path() / "err"),
+              "setup: Fehler beim Schreiben: No space left on device\n");
+    const std::string written = read_file(count_file());
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+}
+
 // Started with standard descriptors closed, as some service managers and
 // cron set-ups do, both programs still keep their messages out of the count
 // file: it ends up as the new 400 lines or exactly as it was. What the

@@ -74,6 +74,10 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_;
@@ -134,7 +138,7 @@ int run(const Options& o) {
     // The count file must exist as a regular file. The lock is held from the
     // first value read until the new content has replaced the old.
     struct stat st {};
-    const Fd locked(open_locked(o.dir, &st));
+    Fd locked(open_locked(o.dir, &st));
     if (locked.get() < 0) {
         o.print(countfile::kMissingMessage);
         return kExitOk;
@@ -149,7 +153,10 @@ int run(const Options& o) {
         o.print(why);
         return kExitNotWritten;
     }
-    switch (countfile::replace(o.dir, draw_lines(rng), st, *o.io).outcome) {
+    const countfile::Replaced replaced =
+        countfile::replace(o.dir, draw_lines(rng), st, *o.io).outcome;
+    locked.close();  // the new content is in place, or the old one stays
+    switch (replaced) {
         case countfile::Replaced::Yes:
             break;
         case countfile::Replaced::No:
