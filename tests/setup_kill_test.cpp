@@ -182,6 +182,24 @@ TEST_F(SetupUnderStrace, KilledAtEachSystemCallOfTheWrite) {
     }
 }
 
+// A file system without locks: flock fails, and setup goes on as it would
+// with a lock.
+TEST_F(SetupUnderStrace, NoLocksIsNoReasonToStop) {
+    for (const char* err : {"ENOLCK", "EOPNOTSUPP", "EINVAL"}) {
+        SCOPED_TRACE(err);
+        testutil::TempDir dir;
+        write_file(dir.path() / countfile::kName, kOld);
+        const fs::path out = dir.path() / ".out";
+        EXPECT_EQ(testutil::run_child(setup_child(dir.path(),
+                                                  {"-o", "/dev/null", "-e", "trace=flock", "-e",
+                                                   std::string("inject=flock:error=") + err},
+                                                  out)),
+                  0);
+        EXPECT_EQ(read_file(out), kOk);
+        EXPECT_TRUE(is_new_content(read_file(dir.path() / countfile::kName)));
+    }
+}
+
 // Two setups released at one moment, or the second a little later. Under
 // strace each is held for a while just before it renames the new file into
 // place, with the count file locked; only the one that took the lock gets
