@@ -101,8 +101,12 @@ int open_locked(int dir, struct stat* st) {
         const int fd = countfile::open_for_reading(dir, st);
         if (fd < 0) return -1;
         lock(fd);
+        // Its size and mode as they are now that nobody else may change them.
         struct stat now {};
-        if (::fstatat(dir, countfile::kName, &now, 0) == 0 && same_file(*st, now)) return fd;
+        if (::fstat(fd, st) == 0 && ::fstatat(dir, countfile::kName, &now, 0) == 0 &&
+            same_file(*st, now)) {
+            return fd;
+        }
         ::close(fd);
     }
     return -1;
