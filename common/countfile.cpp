@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 namespace countfile {
@@ -64,12 +66,20 @@ int open_for_reading(int dirfd, struct stat* st) {
     return fd;
 }
 
-int16_t read_first_value(std::FILE* fp) {
+int16_t read_first_value(int fd) {
     FirstValueReader reader;
-    int c;
-    do {
-        c = std::getc(fp);
-    } while (reader.feed(c) && c != EOF);
+    std::array<char, 64> buf{};
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the end, or a read error, which counts as the end
+        for (ssize_t k = 0; k < n; ++k) {
+            if (!reader.feed(static_cast<unsigned char>(buf[static_cast<size_t>(k)]))) {
+                return reader.value();
+            }
+        }
+    }
+    reader.feed(EOF);
     return reader.value();
 }
 

@@ -55,8 +55,10 @@ int16_t parse_first_value(std::string_view text);
 // (its status in *st when st is given), or -1.
 int open_for_reading(int dirfd, struct stat* st = nullptr);
 
-// Reads from the current position of an open file; stops right after the
-// number, so a file of any size costs only its first few bytes.
-int16_t read_first_value(std::FILE* fp);
+// Reads the first value from the current position of an open descriptor,
+// a few bytes at a time, and stops right after the number, so a file of any
+// size costs only its first few bytes. A read error counts as the end of the
+// file. Both programs read the count file through this.
+int16_t read_first_value(int fd);
 
 }  // namespace countfile

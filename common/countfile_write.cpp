@@ -1,13 +1,15 @@
 #include "countfile_write.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+
+#include "countfile.h"
 
 namespace countfile {
 
@@ -24,13 +26,18 @@ std::string format_lines(std::span<const int16_t> values) {
 
 namespace {
 
-int reserve_space(int fd, off_t len) { return len > 0 ? ::posix_fallocate(fd, 0, len) : 0; }
+int create_at(int dir, const char* name, int flags, mode_t mode) {
+    return ::openat(dir, name, flags, mode);
+}
+int rename_at(int from_dir, const char* from, int to_dir, const char* to) {
+    return ::renameat(from_dir, from, to_dir, to);
+}
 
-const Io kSystemIo = {reserve_space, ::pwrite, ::ftruncate, ::fsync};
+const Io kSystemIo = {create_at, ::write, ::fchmod, ::fsync, rename_at};
 
 // Ignores SIGXFSZ for as long as it lives and then puts the old handling back.
 class FileSizeSignalIgnored {
-public:
+  public:
     FileSizeSignalIgnored() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -41,95 +48,128 @@ public:
     FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
     FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 
-private:
+  private:
     struct sigaction old_ {};
 };
 
-// Writes all of `data` at `at`; `*reached` follows the end of what has gone
-// out, so that a failure halfway knows how much to put back.
-int write_all(const Io& io, int fd, std::string_view data, off_t at, off_t* reached) {
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now; returns close's errno, or 0.
+    int reset(int fd = -1) {
+        int err = 0;
+        if (fd_ >= 0 && ::close(fd_) != 0) err = errno;
+        fd_ = fd;
+        return err;
+    }
+
+  private:
+    int fd_;
+};
+
+int write_all(const Io& io, int fd, std::string_view data) {
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = io.pwrite(fd, data.data() + done, data.size() - done,
-                                    at + static_cast<off_t>(done));
+        const ssize_t n = io.write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (n == 0) return EIO;  // no progress: give up rather than spin
         done += static_cast<size_t>(n);
-        if (reached != nullptr) *reached = std::max(*reached, at + static_cast<off_t>(done));
     }
     return 0;
 }
 
-int read_all(int fd, std::string& out, off_t len) {
-    out.resize(static_cast<size_t>(len));
-    off_t done = 0;
-    while (done < len) {
-        const ssize_t n = ::pread(fd, out.data() + done, static_cast<size_t>(len - done), done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) break;  // shorter than fstat said: keep what is there
-        done += n;
+// Eight random letters and digits after the prefix. The randomness only
+// makes a clash with a leftover unlikely; O_EXCL makes one harmless.
+std::string new_file_name() {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[8];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        const auto mix =
+            static_cast<unsigned long>(ts.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(mix >> (i * 5));
     }
-    out.resize(static_cast<size_t>(done));
-    return 0;
+    std::string name = std::string(".") + kName + ".neu-";
+    for (const unsigned char b : bytes) name += kChars[b % (sizeof kChars - 1)];
+    return name;
+}
+
+// A directory's flush is not supported everywhere; where it is not, there
+// is nothing more that could be done to make the rename durable.
+bool flush_unsupported(int err) {
+    return err == EINVAL || err == ENOTSUP || err == EROFS;
 }
 
 }  // namespace
 
-const Io& system_io() { return kSystemIo; }
+const Io& system_io() {
+    return kSystemIo;
+}
 
-RewriteResult rewrite_in_place(int fd, std::string_view content, const Io& io) {
-    RewriteResult result;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+ReplaceResult replace(int dir, std::string_view content, const struct stat& old, const Io& io) {
+    ReplaceResult result;
+    // The directory is opened first: without it the rename could not be
+    // made durable, and nothing has been made yet that would need removing.
+    const Fd dir_fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir_fd.get() < 0) {
         result.error = errno;
         return result;
     }
-    if (!S_ISREG(st.st_mode)) {
-        result.error = EINVAL;
+
+    std::string name;
+    Fd file;
+    for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
+        name = new_file_name();
+        file.reset(io.create(dir, name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                             0600));
+        if (file.get() < 0 && errno != EEXIST) break;
+    }
+    if (file.get() < 0) {
+        result.error = errno;
+        if (errno == EACCES || errno == EPERM) result.outcome = Replaced::NoNewFile;
         return result;
     }
-    // The old content is kept in memory to be put back; a file far larger
-    // than any count file is left alone rather than read whole.
-    if (st.st_size > kMaxRewrittenSize) {
-        result.error = EFBIG;
-        return result;
+
+    int err = 0;
+    {
+        const FileSizeSignalIgnored no_sigxfsz;
+        err = write_all(io, file.get(), content);
     }
-    std::string old;
-    if (const int err = read_all(fd, old, st.st_size); err != 0) {
+    if (err == 0) {
+        // The owner as before where we may set it (root, or our own file);
+        // fchown clears set-id bits, so the mode comes after it.
+        struct stat now {};
+        if (::fstat(file.get(), &now) == 0 &&
+            (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+            [[maybe_unused]] const int ignored = ::fchown(file.get(), old.st_uid, old.st_gid);
+        }
+        if (io.fchmod(file.get(), old.st_mode & 07777) != 0) err = errno;
+    }
+    if (err == 0 && io.fsync(file.get()) != 0) err = errno;
+    if (const int close_err = file.reset(); err == 0) err = close_err;
+    if (err == 0 && io.rename(dir, name.c_str(), dir, kName) != 0) err = errno;
+    if (err != 0) {
+        ::unlinkat(dir, name.c_str(), 0);
         result.error = err;
         return result;
     }
-    const auto old_len = static_cast<off_t>(old.size());
-    const auto new_len = static_cast<off_t>(content.size());
 
-    const FileSizeSignalIgnored no_sigxfsz;
-    off_t overwritten = 0;  // bytes from offset 0 that may no longer be the old ones
-    int err = io.reserve(fd, new_len);
-    if (err == 0) err = write_all(io, fd, content, 0, &overwritten);
-    // Flush before the cut, so that a failing device is noticed while the
-    // old tail beyond the new length is still there.
-    if (err == 0 && io.fsync(fd) != 0) err = errno;
-    if (err == 0 && new_len < old_len) {
-        overwritten = old_len;
-        if (io.ftruncate(fd, new_len) != 0 || io.fsync(fd) != 0) err = errno;
-    }
-    if (err == 0) {
-        result.written = true;
+    if (io.fsync(dir_fd.get()) != 0 && !flush_unsupported(errno)) {
+        result.outcome = Replaced::NotDurable;
+        result.error = errno;
         return result;
     }
-
-    // Put the old length back first (this also drops whatever the
-    // reservation added), then the old bytes that were written over.
-    result.error = err;
-    const std::string_view old_part(old.data(), static_cast<size_t>(std::min(overwritten, old_len)));
-    result.restored = io.ftruncate(fd, old_len) == 0 &&
-                      write_all(io, fd, old_part, 0, nullptr) == 0 && io.fsync(fd) == 0;
+    result.outcome = Replaced::Yes;
     return result;
 }
 

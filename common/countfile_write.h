@@ -1,7 +1,9 @@
-// The writing side of the count file: its 400-line form, and a rewrite in
-// place that either leaves the new content whole or puts the old one back.
+// The writing side of the count file: its 400-line form, and a replacement
+// that leaves under the name either the old file untouched or the complete
+// new content, whenever the process is killed or the power fails.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,33 +16,45 @@ namespace countfile {
 // One "%d\n" line per value.
 std::string format_lines(std::span<const int16_t> values);
 
-// The system calls the rewrite makes on the file, so that a test can make one
-// of them fail at a chosen moment. Each returns what the system call returns
-// and sets errno; `reserve` returns 0 or an error number (like
-// posix_fallocate).
+// A count file larger than this is left alone: no count file setup writes
+// comes near it, so such a file is not what it seems.
+inline constexpr off_t kMaxCountFileSize = 16 * 1024 * 1024;
+
+// The system calls of the replacement, so that a test can make one of them
+// fail at a chosen moment. Each returns what the system call returns and
+// sets errno.
 struct Io {
-    int (*reserve)(int fd, off_t len);
-    ssize_t (*pwrite)(int fd, const void* buf, size_t n, off_t at);
-    int (*ftruncate)(int fd, off_t len);
-    int (*fsync)(int fd);
+    int (*create)(int dir, const char* name, int flags, mode_t mode);  // openat
+    ssize_t (*write)(int fd, const void* buf, size_t n);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fsync)(int fd);  // the new file first, then the directory
+    int (*rename)(int from_dir, const char* from, int to_dir, const char* to);
 };
 const Io& system_io();
 
-struct RewriteResult {
-    bool written = false;   // the file now holds exactly the new content
-    bool restored = true;   // when not written: the old content and length are back
-    int error = 0;          // errno of the first failure
+enum class Replaced {
+    Yes,         // the name now holds exactly the new content, on the disk
+    No,          // the old file is untouched and nothing else is left behind
+    NoNewFile,   // as No: the directory does not let a new file be made
+    NotDurable,  // the name holds the new content, but flushing the
+                 // directory failed: after a power cut it may be the old
+};
+struct ReplaceResult {
+    Replaced outcome = Replaced::No;
+    int error = 0;  // errno of the failure
 };
 
-// Replaces the whole content of the regular file open on `fd` (read and
-// write) by `content`, without a second file: the new length is reserved
-// first, so that a full disk or a file-size limit shows before any byte is
-// overwritten; then the content goes in place, the file is cut to its exact
-// length and flushed to the device. On any failure the old bytes (kept in
-// memory) and the old length are put back. SIGXFSZ is ignored meanwhile, so a
-// file-size limit gives EFBIG instead of ending the process halfway.
-// A file larger than kMaxRewrittenSize is not touched (error EFBIG).
-inline constexpr off_t kMaxRewrittenSize = 16 * 1024 * 1024;
-RewriteResult rewrite_in_place(int fd, std::string_view content, const Io& io = system_io());
+// Replaces the count file in directory `dir` (AT_FDCWD: the current one) by
+// `content`: a new file of a name of its own (".leerbau.1.neu-" and random
+// letters, made only if no file of that name exists) in the same directory
+// is written whole, flushed, given the owner and permission bits of `old`
+// (the status of the file it replaces) and renamed over the count file; then
+// the directory is flushed, so that the rename is on the disk too. Until the
+// rename the count file is not touched, and a rename is whole or not at all.
+// On a failure before it the new file is removed again. SIGXFSZ is ignored
+// meanwhile, so that a file-size limit gives EFBIG instead of ending the
+// process with a new file left behind.
+ReplaceResult replace(int dir, std::string_view content, const struct stat& old,
+                      const Io& io = system_io());
 
 }  // namespace countfile

@@ -1,10 +1,6 @@
 #include "info.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "text.h"
+#include "out.h"
 
 namespace info {
 
@@ -40,16 +36,8 @@ std::optional<std::string> answer(int argc, const char* const* argv, std::string
 }
 
 int print_answer(std::string_view text_utf8, std::string_view name) {
-    // A closed pipe ends the program through SIGPIPE, as it does any filter.
-    const std::string out = text::for_locale(text_utf8);
-    errno = 0;
-    const bool ok =
-        std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
-    if (ok) return 0;
-    const int e = errno;
-    std::fprintf(stderr, "%.*s: Fehler beim Schreiben: %s\n", static_cast<int>(name.size()),
-                 name.data(), e != 0 ? std::strerror(e) : "unbekannt");
-    return 1;
+    out::set_program_name(name);
+    return out::write(text_utf8) ? 0 : 1;
 }
 
 }  // namespace info

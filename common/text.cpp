@@ -69,10 +69,4 @@ std::string for_locale(std::string_view utf8) {
     return g_utf8 ? std::string(utf8) : to_ascii(utf8);
 }
 
-void print(std::string_view utf8) {
-    const std::string out = for_locale(utf8);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
-
 }  // namespace text

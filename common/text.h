@@ -24,7 +24,4 @@ std::string to_ascii(std::string_view utf8);
 // sequence gives U+FFFD and consumes one byte.
 char32_t decode_utf8(std::string_view s, size_t& i);
 
-// Writes a message to standard output in the locale's encoding and flushes.
-void print(std::string_view utf8);
-
 }  // namespace text

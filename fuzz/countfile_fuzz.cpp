@@ -1,8 +1,11 @@
 // libFuzzer target for the count file's first value. Every input is read by
 // countfile::parse_first_value, by countfile::read_first_value from a memory
-// stream, and by two references of the same rule written for plainness, not
+// file, and by two references of the same rule written for plainness, not
 // speed: one by hand on the decimal string, one through strtol. All four must
 // agree.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -64,13 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
 
-    int16_t from_file = 0;
-    if (size > 0) {  // a memory stream of no bytes cannot be opened
-        std::FILE* fp = fmemopen(const_cast<char*>(text.data()), size, "r");
-        if (fp == nullptr) std::abort();
-        from_file = countfile::read_first_value(fp);
-        std::fclose(fp);
+    // The same bytes read from a descriptor, as the programs read the file.
+    const int fd = memfd_create("countfile", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, text.data(), size) != static_cast<ssize_t>(size) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        std::abort();
     }
+    const int16_t from_file = countfile::read_first_value(fd);
+    close(fd);
     if (from_file != parsed) {
         std::fprintf(stderr, "read_first_value %d, parse_first_value %d\n", from_file, parsed);
         std::abort();

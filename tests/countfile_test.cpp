@@ -1,6 +1,7 @@
 #include "countfile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -48,15 +49,22 @@ TEST(CountFile, FirstValueFromText) {
     }
 }
 
+// From a descriptor, as both programs read the file: the same values, also
+// when leading blanks put the number across the reader's 64-byte chunks.
 TEST(CountFile, FirstValueFromFileMatchesText) {
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string("text: ") + c.text);
-        std::FILE* fp = std::tmpfile();
-        ASSERT_NE(fp, nullptr);
-        std::fputs(c.text, fp);
-        std::rewind(fp);
-        EXPECT_EQ(countfile::read_first_value(fp), c.value);
-        std::fclose(fp);
+    for (const std::string& pad :
+         {std::string(), std::string(" "), std::string(62, ' '), std::string(63, '\n')}) {
+        for (const auto& c : kCases) {
+            const std::string text = pad + c.text;
+            SCOPED_TRACE("text: " + text);
+            std::FILE* fp = std::tmpfile();
+            ASSERT_NE(fp, nullptr);
+            std::fputs(text.c_str(), fp);
+            std::fflush(fp);
+            ASSERT_EQ(::lseek(fileno(fp), 0, SEEK_SET), 0);
+            EXPECT_EQ(countfile::read_first_value(fileno(fp)), c.value);
+            std::fclose(fp);
+        }
     }
 }
 

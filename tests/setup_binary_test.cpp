@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "countfile.h"
 #include "run_program.h"
 
@@ -166,6 +167,97 @@ TEST_F(SetupBinary, ScannerAcceptsWhatSetupWrote) {
     EXPECT_EQ(after.signal, 0);
     EXPECT_EQ(after.out.find("SETUP starten"), std::string::npos) << after.out;
     EXPECT_EQ(after.out.find("LEERBAU.1"), std::string::npos) << after.out;
+}
+
+// Standard output on a full disk: the count is written all the same, the
+// exit code says so, and the lost message is told on standard error.
+TEST_F(SetupBinary, MessageToAFullDisk) {
+    testutil::TempDir logs;
+    testutil::Child child;
+    child.argv = {SETUP_BIN};
+    child.dir = dir_.path();
+    child.fds[1] = "/dev/full";
+    child.fds[2] = logs.path() / "err";
+    EXPECT_EQ(testutil::run_child(child), 0);
+    EXPECT_EQ(read_file(logs.path() / "err"),
+              "setup: Fehler beim Schreiben: No space left on device\n");
+    const std::string written = read_file(count_file());
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+}
+
+// Started with standard descriptors closed, as some service managers and
+// cron set-ups do, both programs still keep their messages out of the count
+// file: it ends up as the new 400 lines or exactly as it was. What the
+// programs would have written to a closed descriptor goes nowhere, and no
+// error about it appears on a standard error that is open.
+TEST(ClosedStandardStreams, CountFileNeverGetsMessages) {
+    enum Expect { New, Old, NoFile };
+    const struct {
+        const char* what;
+        const char* program;
+        std::vector<int> closed;  // descriptors closed at the start
+        std::optional<std::string> content;
+        std::optional<rlim_t> limit;
+        int exit_code;
+        Expect expect;
+    } cases[] = {
+        {"setup, stdout closed", SETUP_BIN, {1}, "99\n", {}, 0, New},
+        {"setup, stderr closed", SETUP_BIN, {2}, "99\n", {}, 0, New},
+        {"setup, both closed", SETUP_BIN, {1, 2}, "99\n", {}, 0, New},
+        {"setup, all three closed", SETUP_BIN, {0, 1, 2}, "99\n", {}, 0, New},
+        {"setup, stdout closed, set up", SETUP_BIN, {1}, "7\n", {}, 0, Old},
+        {"setup, stdout closed, disk full", SETUP_BIN, {1}, "99\n", 40, 1, Old},
+        {"setup, both closed, disk full", SETUP_BIN, {1, 2}, "99\n", 40, 1, Old},
+        {"setup, stdout closed, no file", SETUP_BIN, {1}, std::nullopt, {}, 0, NoFile},
+        {"scanner, stdout closed", SCANNER_BIN, {1}, "99\n", {}, 0, Old},
+        {"scanner, both closed", SCANNER_BIN, {1, 2}, "99\n", {}, 0, Old},
+        {"scanner, all three closed", SCANNER_BIN, {0, 1, 2}, "99\n", {}, 0, Old},
+        {"scanner, stdout closed, no file", SCANNER_BIN, {1}, std::nullopt, {}, 0, NoFile},
+        // Set up: the scanner goes on to its screen and, with no terminal,
+        // ends with its one line about that on standard error.
+        {"scanner, stdout closed, set up", SCANNER_BIN, {1}, "7\n", {}, 1, Old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        testutil::TempDir logs;
+        const fs::path file = dir.path() / countfile::kName;
+        if (c.content) write_file(file, *c.content);
+        testutil::Child child;
+        child.argv = {c.program};
+        child.dir = dir.path();
+        child.fds[1] = logs.path() / "out";
+        child.fds[2] = logs.path() / "err";
+        for (const int fd : c.closed) child.fds[fd].reset();
+        child.file_size_limit = c.limit;
+
+        EXPECT_EQ(testutil::run_child(child), c.exit_code);
+        const std::string written = read_file(file);
+        switch (c.expect) {
+            case New:
+                EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+                EXPECT_EQ(written.find_first_not_of("0123456789\n"), std::string::npos) << written;
+                break;
+            case Old:
+                EXPECT_EQ(written, *c.content);
+                break;
+            case NoFile:
+                EXPECT_FALSE(fs::exists(file));
+                break;
+        }
+        const std::string err = read_file(logs.path() / "err");
+        if (c.program == std::string(SETUP_BIN) || c.exit_code == 0) {
+            EXPECT_EQ(err, "") << "nothing to complain about";
+        } else {
+            EXPECT_NE(err.find("kein Terminal"), std::string::npos) << err;
+        }
+        if (child.fds[1]) {
+            EXPECT_NE(read_file(logs.path() / "out"), "") << "the message still comes";
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+        EXPECT_EQ(names.size(), c.expect == NoFile ? 0u : 1u) << "nothing beside the count file";
+    }
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SETUP/rand15.h"
@@ -148,10 +152,10 @@ TEST_F(SetupRun, LinesFromTheSeed) {
     EXPECT_GT(std::set<int>(values.begin(), values.end()).size(), 10u) << "not all alike";
 
     // What the scanner will read is the first line.
-    std::FILE* fp = std::fopen(at(countfile::kName).c_str(), "r");
-    ASSERT_NE(fp, nullptr);
-    EXPECT_EQ(countfile::read_first_value(fp), 10);
-    std::fclose(fp);
+    const int fd = countfile::open_for_reading(dirfd_);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(countfile::read_first_value(fd), 10);
+    ::close(fd);
 }
 
 TEST(SetupDraw, EveryCountFromZeroToNineteen) {
@@ -212,15 +216,15 @@ TEST_F(SetupRun, OldProgramThatIsADirectory) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(at(setup::kTempFile))));
 }
 
-// A count file far larger than any setup writes is not read into memory to
-// be rewritten: it stays as it is, and setup says it could not write.
+// A count file far larger than any setup writes is not what it seems: it
+// stays as it is, and setup says why it did not write.
 TEST_F(SetupRun, CountFileFarTooLarge) {
     const fs::path file = at(countfile::kName);
     write_file(file, "99\n");
-    fs::resize_file(file, countfile::kMaxRewrittenSize + 1);  // sparse: costs no disk
+    fs::resize_file(file, countfile::kMaxCountFileSize + 1);  // sparse: costs no disk
     EXPECT_EQ(run(), setup::kExitNotWritten);
-    EXPECT_EQ(out, kNotWritten);
-    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(countfile::kMaxRewrittenSize + 1));
+    EXPECT_EQ(out, std::string(setup::kTooLarge));
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(countfile::kMaxCountFileSize + 1));
     EXPECT_EQ(read_file(file).substr(0, 3), "99\n");
 }
 
@@ -293,103 +297,177 @@ TEST_F(SetupRun, CountFileWithoutPermissions) {
     EXPECT_EQ(read_file(file), "99\n");
 }
 
-// Faults injected into the rewrite: each system call fails in turn.
+// Faults injected into the replacement: each system call fails in turn.
 struct Fault {
     const char* what;
-    int fail_reserve = 0;      // error number, 0 for none
-    int pwrite_after = -1;     // bytes that go out before writing fails; -1 never
-    int pwrite_chunk = 0;      // short writes of this size; 0 for whole
-    int fail_fsync_call = 0;   // 1-based number of the failing fsync; 0 never
-    int fail_truncate_call = 0;
-    bool restore_fails = false;
+    int create_error = 0;  // errno of the first attempt to make the new file; 0 for none
+    int write_after = -1;  // bytes that go out before writing fails with ENOSPC; -1 never
+    int write_chunk = 0;   // short writes of this size; 0 for whole
+    bool fail_fchmod = false;
+    int fail_fsync_call = 0;  // 1-based number of the failing fsync (1: file, 2: directory)
+    bool fail_rename = false;
 };
 Fault g_fault;
-long g_written, g_fsyncs, g_truncates;
+long g_written, g_fsyncs, g_creates;
 bool g_failed;
 
-int fault_reserve(int fd, off_t len) {
-    if (g_fault.fail_reserve != 0) {
-        g_failed = true;
-        return g_fault.fail_reserve;
-    }
-    return countfile::system_io().reserve(fd, len);
+int fail_with(int err) {
+    g_failed = true;
+    errno = err;
+    return -1;
 }
-ssize_t fault_pwrite(int fd, const void* buf, size_t n, off_t at) {
-    if (g_failed ? g_fault.restore_fails
-                 : g_fault.pwrite_after >= 0 && g_written >= g_fault.pwrite_after) {
-        g_failed = true;
-        errno = EIO;
-        return -1;
+int fault_create(int dir, const char* name, int flags, mode_t mode) {
+    if (++g_creates == 1 && g_fault.create_error != 0) return fail_with(g_fault.create_error);
+    return ::openat(dir, name, flags, mode);
+}
+ssize_t fault_write(int fd, const void* buf, size_t n) {
+    if (g_fault.write_after >= 0) {
+        if (g_written >= g_fault.write_after) return fail_with(ENOSPC);
+        n = std::min<size_t>(n, static_cast<size_t>(g_fault.write_after - g_written));
     }
-    if (!g_failed && g_fault.pwrite_after >= 0) {
-        n = std::min<size_t>(n, static_cast<size_t>(g_fault.pwrite_after - g_written));
-    }
-    if (g_fault.pwrite_chunk > 0) n = std::min<size_t>(n, static_cast<size_t>(g_fault.pwrite_chunk));
-    const ssize_t done = ::pwrite(fd, buf, n, at);
-    if (!g_failed && done > 0) g_written += done;
+    if (g_fault.write_chunk > 0) n = std::min<size_t>(n, static_cast<size_t>(g_fault.write_chunk));
+    const ssize_t done = ::write(fd, buf, n);
+    if (done > 0) g_written += done;
     return done;
 }
-int fault_ftruncate(int fd, off_t len) {
-    if ((g_failed && g_fault.restore_fails) || ++g_truncates == g_fault.fail_truncate_call) {
-        g_failed = true;
-        errno = EIO;
-        return -1;
-    }
-    return ::ftruncate(fd, len);
+int fault_fchmod(int fd, mode_t mode) {
+    return g_fault.fail_fchmod ? fail_with(EPERM) : ::fchmod(fd, mode);
 }
 int fault_fsync(int fd) {
-    if (++g_fsyncs == g_fault.fail_fsync_call) {
-        g_failed = true;
-        errno = EIO;
-        return -1;
-    }
-    return ::fsync(fd);
+    return ++g_fsyncs == g_fault.fail_fsync_call ? fail_with(EIO) : ::fsync(fd);
 }
-const countfile::Io kFaultIo = {fault_reserve, fault_pwrite, fault_ftruncate, fault_fsync};
+int fault_rename(int from_dir, const char* from, int to_dir, const char* to) {
+    return g_fault.fail_rename ? fail_with(EIO) : ::renameat(from_dir, from, to_dir, to);
+}
+const countfile::Io kFaultIo = {fault_create, fault_write, fault_fchmod, fault_fsync, fault_rename};
 
 TEST_F(SetupRun, WriteFailsAtEachStep) {
-    const std::string short_old = "99\n";
-    const std::string long_old = "99\n" + std::string(3000, '7') + "\n";  // longer than the new content
+    const std::string no_new_file(setup::kNoNewFile);
+    const std::string not_durable(setup::kNotDurable);
     const struct {
         Fault fault;
-        const std::string& old;
         int exit_code;
+        const std::string& message;
     } cases[] = {
-        {{.what = "disk full at the reservation", .fail_reserve = ENOSPC}, short_old, 1},
-        {{.what = "file-size limit at the reservation", .fail_reserve = EFBIG}, long_old, 1},
-        {{.what = "I/O error after 10 bytes", .pwrite_after = 10}, short_old, 1},
-        {{.what = "I/O error after 10 bytes, long file", .pwrite_after = 10}, long_old, 1},
-        {{.what = "flush of the data fails", .fail_fsync_call = 1}, long_old, 1},
-        {{.what = "cut to length fails", .fail_truncate_call = 1}, long_old, 1},
-        {{.what = "flush after the cut fails", .fail_fsync_call = 2}, long_old, 1},
-        {{.what = "putting back fails too", .pwrite_after = 10, .restore_fails = true}, short_old, 2},
+        {{.what = "directory allows no new file", .create_error = EACCES}, 1, no_new_file},
+        {{.what = "read-only directory entry", .create_error = EPERM}, 1, no_new_file},
+        {{.what = "disk full when making the file", .create_error = ENOSPC}, 1, kNotWritten},
+        {{.what = "disk full at the first byte", .write_after = 0}, 1, kNotWritten},
+        {{.what = "disk full after 10 bytes", .write_after = 10}, 1, kNotWritten},
+        {{.what = "permission bits cannot be set", .fail_fchmod = true}, 1, kNotWritten},
+        {{.what = "flush of the new file fails", .fail_fsync_call = 1}, 1, kNotWritten},
+        {{.what = "rename fails", .fail_rename = true}, 1, kNotWritten},
+        {{.what = "flush of the directory fails", .fail_fsync_call = 2}, 2, not_durable},
+        // No failure: a name that is taken is passed over, short writes go on.
+        {{.what = "first name taken", .create_error = EEXIST}, 0, kOk},
+        {{.what = "short writes", .write_chunk = 7}, 0, kOk},
     };
+    const std::string old = "99\n" + std::string(3000, '7') + "\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault.what);
-        write_file(at(countfile::kName), c.old);
+        write_file(at(countfile::kName), old);
         g_fault = c.fault;
-        g_written = g_fsyncs = g_truncates = 0;
+        g_written = g_fsyncs = g_creates = 0;
         g_failed = false;
 
         EXPECT_EQ(run(4711, &kFaultIo), c.exit_code);
-        EXPECT_TRUE(g_failed) << "the fault was not reached";
-        EXPECT_EQ(events, std::vector<std::string>{"print"}) << "no pause, one message";
+        EXPECT_EQ(out, c.message);
         if (c.exit_code == setup::kExitNotWritten) {
-            EXPECT_EQ(out, kNotWritten);
-            EXPECT_EQ(count_file(), c.old) << "the old content is back";
+            EXPECT_TRUE(g_failed) << "the fault was not reached";
+            EXPECT_EQ(events, std::vector<std::string>{"print"}) << "no pause, one message";
+            EXPECT_EQ(count_file(), old) << "the old file stays";
         } else {
-            EXPECT_EQ(out, std::string(setup::kNotRestored));
+            EXPECT_EQ(lines_of(count_file()).size(), 400u) << "the new content is in place";
         }
+        // Nothing is left beside the count file, whatever happened.
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{countfile::kName});
     }
+}
 
-    // Short writes are no failure: the loop goes on until all is out.
-    write_file(at(countfile::kName), long_old);
-    g_fault = {.what = "short writes", .pwrite_chunk = 7};
-    g_written = g_fsyncs = g_truncates = 0;
-    g_failed = false;
-    EXPECT_EQ(run(4711, &kFaultIo), 0);
-    EXPECT_EQ(out, kOk);
-    EXPECT_EQ(lines_of(count_file()).size(), 400u);
+// The new file takes the old one's permission bits; the old one is replaced,
+// not written, so a descriptor that still reads it sees the old bytes.
+TEST_F(SetupRun, ReplacedWithTheOldPermissions) {
+    const fs::path file = at(countfile::kName);
+    for (const mode_t mode : {0600, 0640, 0664, 0444 | 0200}) {
+        SCOPED_TRACE(mode);
+        write_file(file, "99\n");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        const int before = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(before, 0);
+
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(out, kOk);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(lines_of(count_file()).size(), 400u);
+        EXPECT_EQ(countfile::read_first_value(before), 99);
+        ::close(before);
+    }
+}
+
+// A count file with a second name is neither written through (the other
+// name would change too) nor replaced (they would part): setup refuses.
+TEST_F(SetupRun, HardLinkNotWritten) {
+    write_file(at("copy.1"), "99\n");
+    fs::create_hard_link(at("copy.1"), at(countfile::kName));
+    EXPECT_EQ(run(), setup::kExitNotWritten);
+    EXPECT_EQ(out, std::string(setup::kHardLink));
+    EXPECT_EQ(read_file(at("copy.1")), "99\n");
+    EXPECT_EQ(fs::hard_link_count(at(countfile::kName)), 2u);
+}
+
+// Two setups at once in one directory. The first is held with the count
+// file locked, after it has read the delivered value and before it writes;
+// the second starts at a few moments during that hold. Exactly one draws.
+TEST_F(SetupRun, TwoSetupsAtOnce) {
+    const struct {
+        const char* what;
+        int second_after_ms;  // when the second starts, after the first holds
+        int hold_ms;          // how long the first is held
+    } cases[] = {
+        {"second starts at the same moment", 0, 50},
+        {"second starts during a short hold", 10, 100},
+        {"second starts during a long hold", 100, 400},
+        {"second waits long before the first goes on", 0, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(at(countfile::kName), "99\n");
+        std::string out1, out2;
+        std::promise<void> held;
+        auto run_one = [this](uint16_t seed, std::string* text, std::function<void()> hook) {
+            setup::Options o;
+            o.dir = dirfd_;
+            o.seed = seed;
+            o.delay = [](int) {};
+            o.print = [text](std::string_view s) { *text += s; };
+            o.before_write = std::move(hook);
+            return setup::run(o);
+        };
+        std::thread first([&] {
+            run_one(1, &out1, [&] {
+                held.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.hold_ms));
+            });
+        });
+        held.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.second_after_ms));
+        bool second_reached_write = false;
+        const int second = run_one(2, &out2, [&] { second_reached_write = true; });
+        first.join();
+
+        EXPECT_EQ(out1, kOk);
+        EXPECT_EQ(out2, kDone) << "the second must wait, then find the file set up";
+        EXPECT_EQ(second, 0);
+        EXPECT_FALSE(second_reached_write);
+        const std::vector<int> lines = lines_of(count_file());
+        ASSERT_EQ(lines.size(), 400u) << count_file().substr(0, 40);
+        EXPECT_EQ(lines[0], 10) << "the first run's draw (seed 1)";
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "out.h"
 #include "render.h"
 #include "text.h"
 #include "tty.h"
@@ -146,11 +147,7 @@ class TerminalConsole : public Console {
 
     bool stdout_is_screen() const override { return stdout_same_; }
 
-    void write_stdout(std::string_view utf8) override {
-        std::fflush(stdout);  // anything the C library still holds goes first
-        const std::string out = text::for_locale(utf8);
-        tty::write_all(STDOUT_FILENO, out.data(), out.size());
-    }
+    void write_stdout(std::string_view utf8) override { out::write(utf8); }
 
     // For work that takes time without a pause (the disk walk): the screen
     // as it stands, after a pending continue or resize has been seen to.

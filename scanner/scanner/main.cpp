@@ -1,6 +1,8 @@
 #include "console/terminal.h"
 #include "info.h"
+#include "out.h"
 #include "scanner/scanner.h"
+#include "std_fds.h"
 #include "text.h"
 
 namespace {
@@ -23,9 +25,12 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened, the locale's own included.
+    if (!std_fds::ensure_open()) return 1;
     text::init_locale();
     // Answered before the terminal or the count file is touched.
     const std::string name = info::program_name(argc, argv, "scanner");
+    out::set_program_name(name);
     if (const auto answer = info::answer(argc, argv, name, kUsage)) {
         return info::print_answer(*answer, name);
     }

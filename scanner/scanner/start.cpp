@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "countfile.h"
 #include "scanner.h"
 
@@ -26,14 +24,12 @@ int ini() {
     // Only a regular file is a count file: a directory or a pipe of that name
     // counts as missing, and never hangs the start.
     const int fd = countfile::open_for_reading(AT_FDCWD);
-    std::FILE* fp = fd < 0 ? nullptr : fdopen(fd, "r");
-    if (fp == nullptr) {
-        if (fd >= 0) close(fd);
+    if (fd < 0) {
         con::printf("%s", countfile::kMissingMessage);
         return 1;
     }
-    anzahl = countfile::read_first_value(fp);
-    std::fclose(fp);
+    anzahl = countfile::read_first_value(fd);
+    ::close(fd);
     if (!countfile::is_set_up(anzahl)) {
         con::printf("\nSie müssen erst SETUP starten\n");
         return 1;

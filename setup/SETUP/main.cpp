@@ -1,5 +1,7 @@
 #include "SETUP/setup.h"
 #include "info.h"
+#include "out.h"
+#include "std_fds.h"
 #include "text.h"
 
 namespace {
@@ -17,9 +19,12 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any file is opened, the locale's own included.
+    if (!std_fds::ensure_open()) return setup::kExitNotWritten;
     text::init_locale();
     // Answered before any file is looked at.
     const std::string name = info::program_name(argc, argv, "setup");
+    out::set_program_name(name);
     if (const auto answer = info::answer(argc, argv, name, kUsage)) {
         return info::print_answer(*answer, name);
     }

@@ -1,8 +1,10 @@
 // The setup run, step by step: seed, remove the old program file, check the
-// count file, draw 400 values, write them in place, pause, report.
+// count file under a lock, draw 400 values, put them in its place, pause,
+// report.
 #include "setup.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +15,8 @@
 #include <thread>
 
 #include "countfile.h"
+#include "out.h"
 #include "rand15.h"
-#include "text.h"
 
 namespace setup {
 
@@ -57,24 +59,6 @@ void remove_old_program(int dir) {
     write_and_remove_temp(dir);
 }
 
-// The first value as "%d\n" reads it; a read error counts as the end.
-int16_t read_first_value(int fd) {
-    countfile::FirstValueReader reader;
-    std::array<char, 64> buf{};
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        for (ssize_t k = 0; k < n; ++k) {
-            if (!reader.feed(static_cast<unsigned char>(buf[static_cast<size_t>(k)]))) {
-                return reader.value();
-            }
-        }
-    }
-    reader.feed(EOF);
-    return reader.value();
-}
-
 std::string draw_lines(Rand15& rng) {
     std::array<int16_t, countfile::kLines> values{};
     for (auto& v : values) v = draw_count(rng);  // the count first, then 399 filler values
@@ -90,10 +74,63 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_;
 };
+
+// Takes the lock on the open count file, waiting for any other setup that
+// holds it. A file system without locks is no reason to stop: the run goes
+// on without one, as it would have before locks were taken at all.
+void lock(int fd) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// Opens the count file for reading and locks it. A setup that waited for the
+// lock may find the name replaced meanwhile by the file the other one wrote:
+// the lock it holds is then on the old file, which nobody reads any more, so
+// it starts over with what the name means now. Returns -1 when there is no
+// count file (or it keeps being replaced).
+int open_locked(int dir, struct stat* st) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = countfile::open_for_reading(dir, st);
+        if (fd < 0) return -1;
+        lock(fd);
+        // Its size and mode as they are now that nobody else may change them.
+        struct stat now {};
+        if (::fstat(fd, st) == 0 && ::fstatat(dir, countfile::kName, &now, 0) == 0 &&
+            same_file(*st, now)) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Why the count file may not be replaced, or an empty text when it may.
+std::string_view refusal(int dir, const struct stat& locked) {
+    // A symbolic link was read through (as the scanner does), but is not
+    // written through or replaced: the file it leads to may be anybody's.
+    struct stat name {};
+    if (::fstatat(dir, countfile::kName, &name, AT_SYMLINK_NOFOLLOW) != 0) return kNotWritten;
+    if (S_ISLNK(name.st_mode)) return kSymlink;
+    if (locked.st_nlink > 1) return kHardLink;
+    if (locked.st_size > countfile::kMaxCountFileSize) return kTooLarge;
+    // The file is replaced, not written; but one that the user may not write
+    // stays unwritable to setup as well.
+    const int w =
+        ::openat(dir, countfile::kName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (w < 0) return errno == ELOOP ? kSymlink : kNotWritten;
+    struct stat opened {};
+    const bool same = ::fstat(w, &opened) == 0 && same_file(opened, locked);
+    ::close(w);
+    return same ? std::string_view() : kNotWritten;
+}
 
 }  // namespace
 
@@ -102,43 +139,39 @@ int run(const Options& o) {
 
     remove_old_program(o.dir);
 
-    // The count file must exist as a regular file.
-    struct stat read_st {};
-    int16_t first = 0;
-    {
-        const Fd in(countfile::open_for_reading(o.dir, &read_st));
-        if (in.get() < 0) {
-            o.print(countfile::kMissingMessage);
-            return kExitOk;
-        }
-        first = read_first_value(in.get());
+    // The count file must exist as a regular file. The lock is held from the
+    // first value read until the new content has replaced the old.
+    struct stat st {};
+    Fd locked(open_locked(o.dir, &st));
+    if (locked.get() < 0) {
+        o.print(countfile::kMissingMessage);
+        return kExitOk;
     }
-    if (countfile::is_set_up(first)) {
+    if (countfile::is_set_up(countfile::read_first_value(locked.get()))) {
         o.print(kAlreadyDone);
         return kExitOk;
     }
+    if (o.before_write) o.before_write();
 
-    // Open again for writing, without emptying it: the old content stays
-    // until the new one is complete. A symbolic link was read through above
-    // (as the scanner does), but is not written through: the file it leads
-    // to may be anybody's.
-    const Fd out(::openat(o.dir, countfile::kName, O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    const int open_error = errno;
-    if (out.get() < 0) {
-        o.print(open_error == ELOOP ? kSymlink : kNotWritten);
+    if (const std::string_view why = refusal(o.dir, st); !why.empty()) {
+        o.print(why);
         return kExitNotWritten;
     }
-    struct stat write_st {};
-    if (::fstat(out.get(), &write_st) != 0 || !same_file(read_st, write_st)) {
-        o.print(kNotWritten);  // replaced between the two opens: not the file that was read
-        return kExitNotWritten;
-    }
-
-    const countfile::RewriteResult written =
-        countfile::rewrite_in_place(out.get(), draw_lines(rng), *o.io);
-    if (!written.written) {
-        o.print(written.restored ? kNotWritten : kNotRestored);
-        return written.restored ? kExitNotWritten : kExitNotRestored;
+    const countfile::Replaced replaced =
+        countfile::replace(o.dir, draw_lines(rng), st, *o.io).outcome;
+    locked.close();  // the new content is in place, or the old one stays
+    switch (replaced) {
+        case countfile::Replaced::Yes:
+            break;
+        case countfile::Replaced::No:
+            o.print(kNotWritten);
+            return kExitNotWritten;
+        case countfile::Replaced::NoNewFile:
+            o.print(kNoNewFile);
+            return kExitNotWritten;
+        case countfile::Replaced::NotDurable:
+            o.print(kNotDurable);
+            return kExitNotDurable;
     }
 
     o.delay(kPauseMs);
@@ -148,7 +181,9 @@ int run(const Options& o) {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void print_stdout(std::string_view utf8) { text::print(utf8); }
+void print_stdout(std::string_view utf8) {
+    out::write(utf8);
+}
 
 int main() {
     Options o;

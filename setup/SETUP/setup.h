@@ -17,18 +17,31 @@ inline constexpr std::string_view kAlreadyDone =
 inline constexpr std::string_view kSucceeded = "\nSETUP erfolgreich beendet\n";
 // The 400 lines could not be written; leerbau.1 is as it was.
 inline constexpr std::string_view kNotWritten = "\nKann die Anzahl nicht in LEERBAU.1 schreiben\n";
-// As above, and putting the old content back failed as well.
-inline constexpr std::string_view kNotRestored =
-    "\nKann die Anzahl nicht in LEERBAU.1 schreiben, alter Inhalt nicht wiederhergestellt\n";
+// The new content has taken the place of the old, but could not be made
+// sure on the disk: after a power cut it may be the old one again.
+inline constexpr std::string_view kNotDurable =
+    "\nDie Anzahl steht in LEERBAU.1, ist aber nicht sicher auf der Platte\n";
 // leerbau.1 is a symbolic link: setup reads through it but does not write.
 inline constexpr std::string_view kSymlink =
     "\nLEERBAU.1 ist ein symbolischer Link, SETUP schreibt nicht hinein\n";
+// leerbau.1 has further names: written in place they would all change, and
+// replaced they would no longer be the same file; so neither is done.
+inline constexpr std::string_view kHardLink =
+    "\nLEERBAU.1 hat weitere Namen (harter Link), SETUP schreibt nicht hinein\n";
+// leerbau.1 is larger than any count file; it is left as it is.
+inline constexpr std::string_view kTooLarge =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: die Datei ist zu groß (über 16 MiB)\n";
+// The new content is written beside the old file and then takes its place;
+// where the directory allows no new file, leerbau.1 is left as it was.
+inline constexpr std::string_view kNoNewFile =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: im Verzeichnis kann keine neue Datei "
+    "angelegt werden\n";
 
-// Exit codes. Every path of the original run ends with 0; only a count that
-// could not be written ends otherwise.
+// Exit codes. A run that drew and wrote the count, or found nothing to do,
+// ends with 0; only a count that could not be written ends otherwise.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNotWritten = 1;
-inline constexpr int kExitNotRestored = 2;
+inline constexpr int kExitNotDurable = 2;
 
 // The files of the run, in the current directory.
 inline constexpr const char* kOldProgram = "leerbau#.exe";
@@ -36,7 +49,9 @@ inline constexpr const char* kTempFile = "temp.tmp";
 inline constexpr std::string_view kTempContent = "001101010010101";
 inline constexpr int kPauseMs = 2000;
 
-// A real pause, and a message to standard output in the locale's encoding.
+// A real pause, and a message to standard output in the locale's encoding
+// (a message that cannot be written is told on standard error and does not
+// change the exit code: the count file is what the run is about).
 void sleep_ms(int ms);
 void print_stdout(std::string_view utf8);
 
@@ -45,10 +60,15 @@ struct Options {
     uint16_t seed = 0;                                        // low 16 bits of time()
     std::function<void(int ms)> delay = sleep_ms;             // the pause before the last message
     std::function<void(std::string_view)> print = print_stdout;
-    const countfile::Io* io = &countfile::system_io();        // the rewrite's system calls
+    const countfile::Io* io = &countfile::system_io();        // the replacement's system calls
+    // Called with the count file locked, after its first value said that it
+    // is to be written and before anything is written (for tests).
+    std::function<void()> before_write;
 };
 
-// The whole run; returns the exit code.
+// The whole run; returns the exit code. From reading the first value until
+// the new content has replaced the old, the count file is locked (flock), so
+// that a second setup started meanwhile waits and then finds it set up.
 int run(const Options& options);
 
 // The run as the program does it: seeded from the clock, a real pause, the

@@ -1,0 +1,54 @@
+#include "out.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "text.h"
+
+namespace out {
+
+namespace {
+
+std::string g_name = "leerbau";
+bool g_failed_before = false;
+
+int write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (w == 0) return EIO;  // no progress: give up rather than spin
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void set_program_name(std::string_view name) {
+    g_name = name;
+}
+
+bool write(std::string_view utf8) {
+    errno = 0;
+    int err = std::fflush(stdout) == 0 ? 0 : (errno != 0 ? errno : EIO);
+    if (err == 0) {
+        const std::string bytes = text::for_locale(utf8);
+        err = write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+    }
+    if (err == 0) return true;
+    if (!g_failed_before) {
+        g_failed_before = true;
+        std::fprintf(stderr, "%s: Fehler beim Schreiben: %s\n", g_name.c_str(), std::strerror(err));
+    }
+    return false;
+}
+
+}  // namespace out

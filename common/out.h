@@ -1,0 +1,22 @@
+// Text for standard output, written one way for both programs: --help and
+// --version, setup's messages, the scanner's start-up messages and its
+// farewell when standard output is not the screen's terminal.
+#pragma once
+
+#include <string_view>
+
+namespace out {
+
+// The name in the error line below; "leerbau" until set.
+void set_program_name(std::string_view name);
+
+// Writes `utf8` to standard output in the locale's encoding: first whatever
+// the C library still holds, then every byte, continuing after a short write
+// or EINTR. Returns false when it could not be written whole (a full disk, a
+// closed descriptor); the first such failure of the run is told in one line
+// on standard error ("name: Fehler beim Schreiben: reason"), later ones are
+// not repeated. A reader that went away ends the program through SIGPIPE, as
+// it does any filter.
+bool write(std::string_view utf8);
+
+}  // namespace out

@@ -1,0 +1,87 @@
+// Starts one of the real programs as a child in a directory of its own, with
+// any of the standard descriptors closed or sent to a file, optionally held
+// back until released, so that tests can start several at one moment.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+struct Child {
+    std::vector<std::string> argv;  // argv[0] is the program's path
+    std::string dir;
+    // For each of descriptors 0, 1 and 2: nullopt leaves it closed, "" is
+    // /dev/null, anything else a file created for it.
+    std::optional<std::string> fds[3] = {"", "", ""};
+    std::optional<rlim_t> file_size_limit;
+    // When set: a pipe whose write end the test closes to release the child,
+    // which waits for that before exec.
+    int release[2] = {-1, -1};
+};
+
+// Forks and execs; the child has a session of its own and LC_ALL=C.UTF-8.
+// Only async-signal-safe calls happen between fork and exec.
+inline pid_t spawn(const Child& c) {
+    std::vector<char*> argv;
+    for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setsid();
+    if (chdir(c.dir.c_str()) != 0) _exit(126);
+    // Everything is opened above 9 first, then moved into place, so that a
+    // closed descriptor is not filled by the opening of another.
+    for (int fd = 0; fd < 3; ++fd) {
+        if (!c.fds[fd]) continue;
+        const char* path = c.fds[fd]->empty() ? "/dev/null" : c.fds[fd]->c_str();
+        const int got = open(path, fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (got < 0 || dup2(got, 10 + fd) != 10 + fd) _exit(125);
+        if (got != 10 + fd) close(got);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        close(fd);
+        if (c.fds[fd] && (dup2(10 + fd, fd) != fd || close(10 + fd) != 0)) _exit(125);
+    }
+    if (c.file_size_limit) {
+        const rlimit lim{*c.file_size_limit, *c.file_size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
+    }
+    // Nothing of the test's stays open in the child, above all not the write
+    // end of another child's release pipe.
+    if (c.release[0] < 3) {
+        close_range(3, ~0U, 0);
+    } else {
+        const auto keep = static_cast<unsigned>(c.release[0]);
+        if (keep > 3) close_range(3, keep - 1, 0);
+        close_range(keep + 1, ~0U, 0);
+    }
+    if (c.release[0] >= 0) {
+        char b;
+        while (read(c.release[0], &b, 1) > 0) {
+        }
+        close(c.release[0]);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// The exit code, or 128 + the signal that ended it.
+inline int wait_exit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline int run_child(const Child& c) {
+    return wait_exit(spawn(c));
+}
+
+}  // namespace testutil
