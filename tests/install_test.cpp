@@ -107,7 +107,7 @@ TEST_F(Install, UninstallByTheManifest) {
                  " --install " + q(build));
     ASSERT_EQ(r.status, 0) << r.out;
     expect_installed_files(prefix);
-    r = sh("cd " + q(build) + " && xargs -d '\\n' rm -- < install_manifest.txt");
+    r = sh("cd " + q(build) + " && xargs -d '\\n' rm -f -- < install_manifest.txt");
     ASSERT_EQ(r.status, 0) << r.out;
     for (const auto& e : fs::recursive_directory_iterator(prefix)) {
         EXPECT_TRUE(e.is_directory()) << e.path() << " left after the uninstall";
