@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -24,10 +23,15 @@ uint32_t big_endian(const std::string& s, size_t at) {
 TEST(Pictures, TheReadmeShowsExactlyThePicturesThere) {
     const fs::path source = SOURCE_DIR;
     const std::string readme = testutil::read_file(source / "README.md");
+    // Every image link: ![text](pictures/name.png).
     std::set<std::string> shown;
-    const std::regex image(R"(!\[[^\]]*\]\((pictures/[^)]+)\))");
-    for (std::sregex_iterator m(readme.begin(), readme.end(), image), end; m != end; ++m) {
-        shown.insert((*m)[1].str());
+    const std::string link = "](pictures/";
+    for (size_t at = readme.find(link); at != std::string::npos; at = readme.find(link, at + 1)) {
+        const size_t start = at + 2;
+        const size_t end = readme.find(')', start);
+        ASSERT_NE(end, std::string::npos);
+        if (readme.rfind("![", at) != std::string::npos)
+            shown.insert(readme.substr(start, end - start));
     }
     std::set<std::string> present;
     for (const auto& e : fs::directory_iterator(source / "pictures")) {
