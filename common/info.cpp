@@ -20,7 +20,10 @@ std::optional<std::string> answer(int argc, const char* const* argv, std::string
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return std::nullopt;
     const std::string_view arg = argv[1];
     if (arg == "--version") {
-        return std::string(name) + " (Leerbau-Scanner) " + std::string(kVersion) + "\n";
+        return std::string(name) + " (Leerbau-Scanner) " + std::string(kVersion) +
+               "\n"
+               "Copyright (C) 2026 the Leerbau-Scanner authors\n"
+               "Lizenz MIT (Expat) <https://opensource.org/license/mit>, ohne Gewährleistung.\n";
     }
     if (arg != "--help") return std::nullopt;
     std::string out;
@@ -32,6 +35,9 @@ std::optional<std::string> answer(int argc, const char* const* argv, std::string
             out += usage[i];
         }
     }
+    out += "\nFehler bitte an <";
+    out += kContact;
+    out += "> melden.\n";
     return out;
 }
 

@@ -44,8 +44,14 @@ TEST(Info, OnlyTheWholeFirstArgumentIsAnswered) {
         return info::answer(static_cast<int>(args.size()) - 1, args.data(), "leerbau-scanner",
                             usage);
     };
-    EXPECT_EQ(ask({"--help"}), "Aufruf: leerbau-scanner [-h]\n");
-    EXPECT_EQ(ask({"--version", "x"}), "leerbau-scanner (Leerbau-Scanner) 1.0\n");
+    EXPECT_EQ(ask({"--help"}),
+              "Aufruf: leerbau-scanner [-h]\n"
+              "\n"
+              "Fehler bitte an <leerbau-scanner@example.org> melden.\n");
+    EXPECT_EQ(ask({"--version", "x"}),
+              "leerbau-scanner (Leerbau-Scanner) 1.0\n"
+              "Copyright (C) 2026 the Leerbau-Scanner authors\n"
+              "Lizenz MIT (Expat) <https://opensource.org/license/mit>, ohne Gewährleistung.\n");
     for (const auto& args : std::vector<std::vector<const char*>>{{},
                                                                   {"-h"},
                                                                   {"-h", "--help"},
@@ -85,11 +91,24 @@ TEST_F(InfoBinary, HelpAndVersionTouchNothing) {
          "--help",
          "C.UTF-8",
          {"Aufruf: scanner [-h]\n", "  -h         keine Abfrage der Hardware", "Im Menü wählen Tab",
-          "NO_COLOR"}},
-        {SCANNER_BIN, "--help", "C", {"Im Menue waehlen Tab"}},
-        {SCANNER_BIN, "--version", "C.UTF-8", {"scanner (Leerbau-Scanner) 1.0\n"}},
-        {SETUP_BIN, "--help", "C.UTF-8", {"Aufruf: setup\n", "Ein zweiter Lauf ändert nichts."}},
-        {SETUP_BIN, "--version", "C.UTF-8", {"setup (Leerbau-Scanner) 1.0\n"}},
+          "NO_COLOR", "Beenden: der Knopf Abbruch im Menü (a, Enter) oder jederzeit Strg-C.\n",
+          "\nFehler bitte an <leerbau-scanner@example.org> melden.\n"}},
+        {SCANNER_BIN, "--help", "C", {"Im Menue waehlen Tab", "Abbruch im Menue"}},
+        {SCANNER_BIN,
+         "--version",
+         "C.UTF-8",
+         {"scanner (Leerbau-Scanner) 1.0\nCopyright (C) 2026 the Leerbau-Scanner authors\n",
+          "Lizenz MIT (Expat)"}},
+        {SCANNER_BIN, "--version", "C", {"ohne Gewaehrleistung.\n"}},
+        {SETUP_BIN,
+         "--help",
+         "C.UTF-8",
+         {"Aufruf: setup\n", "Ein zweiter Lauf ändert nichts.",
+          "Abbruch im Menü oder jederzeit mit Strg-C", "leerbau-scanner@example.org"}},
+        {SETUP_BIN,
+         "--version",
+         "C.UTF-8",
+         {"setup (Leerbau-Scanner) 1.0\nCopyright (C) 2026 the Leerbau-Scanner authors\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bin) + " " + c.arg + " in " + c.lc_all);

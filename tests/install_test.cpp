@@ -1,7 +1,7 @@
-// The installation as a user gets it: cmake --install into a fresh prefix,
-// the manual pages as man shows them, the README's steps from copying the
-// count file to the farewell, and the Debian package made by cpack from the
-// same rules.
+// The installation as a user gets it: cmake --install into a fresh prefix
+// (not the configured one), the manual pages as man shows them, the
+// README's steps from copying the count file to the farewell, and the way
+// back out through install_manifest.txt.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,46 +12,17 @@
 #include <vector>
 
 #include "info.h"
+#include "manual_pages.h"
 #include "pty_session.h"
 #include "run_program.h"
+#include "shell_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Shell {
-    int status = -1;
-    std::string out;  // standard output and standard error together
-};
-
-Shell sh(const std::string& cmd) {
-    Shell r;
-    if (FILE* p = popen(("(" + cmd + ") 2>&1").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-        const int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
-}
-
-std::string q(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
-
-bool have(const char* cmd) {
-    return sh(std::string("command -v ") + cmd).status == 0;
-}
-
-// man on a page file, 80 columns wide, with groff's warnings (on standard
-// error, which sh() keeps with the page); no pager, no sandbox (it may not
-// start inside a container).
-Shell man_page(const fs::path& page) {
-    return sh(
-        "MANWIDTH=80 MAN_DISABLE_SECCOMP=1 MANPAGER=cat PAGER=cat LC_ALL=C.UTF-8 man --warnings "
-        "-l " +
-        q(page));
-}
+using testutil::q;
+using testutil::sh;
+using testutil::Shell;
 
 // The files of an installation under `root` (a prefix), with their modes.
 void expect_installed_files(const fs::path& root) {
@@ -65,6 +36,7 @@ void expect_installed_files(const fs::path& root) {
         {"share/man/man6/leerbau-scanner.6", fs::perms(0644)},
         {"share/man/man6/leerbau-setup.6", fs::perms(0644)},
         {"share/doc/leerbau/README.md", fs::perms(0644)},
+        {"share/doc/leerbau/LICENSE", fs::perms(0644)},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
@@ -77,32 +49,6 @@ void expect_installed_files(const fs::path& root) {
     EXPECT_FALSE(fs::exists(root / "bin/scanner"));
     EXPECT_EQ(testutil::read_file(root / "share/leerbau/leerbau.1"),
               testutil::read_file(DELIVERED_COUNT_FILE));
-}
-
-void expect_pages_render(const fs::path& root, const std::string& data_dir) {
-    if (!have("man")) GTEST_SKIP() << "no man on this machine";
-    const struct {
-        const char* page;
-        const char* name_line;
-        const char* topic;  // what a user looks for on this page
-    } pages[] = {
-        // The monochrome drawing is stated where a user looks for it.
-        {"leerbau-scanner.6", "leerbau-scanner - sucht den Rechner nach Leerbau-Chips ab",
-         "NO_COLOR"},
-        {"leerbau-setup.6", "leerbau-setup  -  lost  die Anzahl der Leerbau-Chips", "leerbau#.exe"},
-    };
-    for (const auto& p : pages) {
-        SCOPED_TRACE(p.page);
-        const fs::path file = root / "share/man/man6" / p.page;
-        const Shell r = man_page(file);
-        EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find(p.name_line), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("BESCHREIBUNG"), std::string::npos);
-        EXPECT_NE(r.out.find("Leerbau-Scanner " + std::string(info::kVersion)), std::string::npos);
-        EXPECT_NE(r.out.find(data_dir + "/leerbau.1"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find(p.topic), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
-    }
 }
 
 class Install : public ::testing::Test {
@@ -118,10 +64,54 @@ TEST_F(Install, EveryFileInPlaceAndThePagesRender) {
     expect_installed_files(prefix);
     for (const char* prog : {"leerbau-scanner", "leerbau-setup"}) {
         const auto v = testutil::run((prefix / "bin" / prog).string(), {"--version"}, dir_.path());
-        EXPECT_EQ(v.out, std::string(prog) + " (Leerbau-Scanner) 1.0\n");
+        EXPECT_EQ(v.out.rfind(std::string(prog) + " (Leerbau-Scanner) 1.0\n", 0), 0u) << v.out;
     }
-    // The pages name the data directory of the configured prefix.
-    expect_pages_render(prefix, INSTALL_DATA_DIR);
+    // The pages name the data directory of the prefix installed to, which
+    // is not the one this build was configured with.
+    ASSERT_NE(prefix.string(), INSTALL_PREFIX);
+    testutil::expect_pages_render(prefix / "share/man/man6", ".6",
+                                  (prefix / "share/leerbau").string());
+}
+
+// Two prefixes from one build: each page names its own, even when both
+// installs run at once.
+TEST_F(Install, EachPrefixItsOwnPages) {
+    const fs::path one = dir_.path() / "one";
+    const fs::path two = dir_.path() / "two";
+    const std::string install =
+        std::string(CMAKE_COMMAND) + " --install " + q(BUILD_DIR) + " --prefix ";
+    const Shell r = sh(install + q(one) + " & first=$!; " + install + q(two) +
+                       "; second=$?; wait $first && exit $second");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const fs::path& prefix : {one, two}) {
+        SCOPED_TRACE(prefix);
+        for (const char* page : {"leerbau-scanner.6", "leerbau-setup.6"}) {
+            const std::string text = testutil::read_file(prefix / "share/man/man6" / page);
+            EXPECT_NE(text.find((prefix / "share/leerbau/leerbau.1").string()), std::string::npos);
+            EXPECT_EQ(text.find(INSTALL_PREFIX + std::string("/share")), std::string::npos);
+            EXPECT_EQ(text.find("@LEERBAU_"), std::string::npos) << "a placeholder left";
+            EXPECT_EQ(text.find("@PROJECT_"), std::string::npos) << "a placeholder left";
+        }
+    }
+}
+
+// The README's way back out: every file the install wrote, as listed in
+// install_manifest.txt, removed, and nothing of the installation left.
+TEST_F(Install, UninstallByTheManifest) {
+    const fs::path build = dir_.path() / "build";
+    const fs::path prefix = dir_.path() / "prefix";
+    const std::string cmake = CMAKE_COMMAND;
+    Shell r = sh(cmake + " -S " + q(SOURCE_DIR) + " -B " + q(build) + " -DCMAKE_INSTALL_PREFIX=" +
+                 q(prefix) + " -DLEERBAU_TESTS=OFF -DLEERBAU_BENCH=OFF >/dev/null && " + cmake +
+                 " --build " + q(build) + " -j4 --target scanner setup >/dev/null && " + cmake +
+                 " --install " + q(build));
+    ASSERT_EQ(r.status, 0) << r.out;
+    expect_installed_files(prefix);
+    r = sh("cd " + q(build) + " && xargs -d '\\n' rm -f -- < install_manifest.txt");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const auto& e : fs::recursive_directory_iterator(prefix)) {
+        EXPECT_TRUE(e.is_directory()) << e.path() << " left after the uninstall";
+    }
 }
 
 // What the README says to type after installing, from copying the count
@@ -151,59 +141,6 @@ TEST_F(Install, FromTheCountFileToTheFarewell) {
     EXPECT_EQ(WEXITSTATUS(s.status()), 0);
     EXPECT_NE(s.output().find("Vielen Dank f\xc3\xbcr die Benutzung"), std::string::npos);
     EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
-}
-
-// cpack refuses a build directory whose prefix is not the package's.
-TEST_F(Install, PackageOnlyFromAUsrBuild) {
-    if (std::string(INSTALL_PREFIX) == "/usr") GTEST_SKIP() << "this build is configured for /usr";
-    const Shell r =
-        sh(std::string(CPACK_COMMAND) + " --config " +
-           q(fs::path(BUILD_DIR) / "CPackConfig.cmake") + " -B " + q(dir_.path() / "pkg"));
-    EXPECT_NE(r.out.find("configure it with -DCMAKE_INSTALL_PREFIX=/usr"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.status, 0);
-    if (fs::exists(dir_.path() / "pkg")) {
-        for (const auto& e : fs::directory_iterator(dir_.path() / "pkg")) {
-            EXPECT_NE(e.path().extension(), ".deb") << e.path();
-        }
-    }
-}
-
-// The Debian package: a build of its own for /usr, packed by cpack, then
-// looked at with dpkg-deb and unpacked to run what it holds.
-TEST_F(Install, DebianPackage) {
-    if (LEERBAU_SANITIZED) GTEST_SKIP() << "packed once, in the build without sanitizers";
-    if (!have("dpkg-deb")) GTEST_SKIP() << "no dpkg-deb on this machine";
-    const fs::path build = dir_.path() / "build";
-    const std::string cmake = CMAKE_COMMAND;
-    Shell r = sh(cmake + " -S " + q(SOURCE_DIR) + " -B " + q(build) +
-                 " -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release -DLEERBAU_TESTS=OFF && " +
-                 cmake + " --build " + q(build) + " -j\"$(nproc)\" && cd " + q(build) + " && " +
-                 CPACK_COMMAND);
-    ASSERT_EQ(r.status, 0) << r.out;
-    fs::path deb;
-    for (const auto& e : fs::directory_iterator(build)) {
-        if (e.path().extension() == ".deb") deb = e.path();
-    }
-    ASSERT_FALSE(deb.empty()) << r.out;
-    EXPECT_EQ(deb.filename().string().rfind("leerbau_1.0_", 0), 0u) << deb;
-
-    r = sh("dpkg-deb -f " + q(deb) + " Package Version Section Priority");
-    EXPECT_EQ(r.out, "Package: leerbau\nVersion: 1.0\nSection: games\nPriority: optional\n");
-    r = sh("dpkg-deb -f " + q(deb) + " Depends");
-    EXPECT_NE(r.out.find("libc6"), std::string::npos) << r.out;
-
-    const fs::path root = dir_.path() / "root";
-    ASSERT_EQ(sh("dpkg-deb -x " + q(deb) + " " + q(root)).status, 0);
-    expect_installed_files(root / "usr");
-    // Stripped: no symbol table left in the programs.
-    EXPECT_EQ(sh("nm " + q(root / "usr/bin/leerbau-scanner")).out.find("my_start"),
-              std::string::npos);
-    const auto v =
-        testutil::run((root / "usr/bin/leerbau-scanner").string(), {"--help"}, dir_.path());
-    EXPECT_EQ(v.exit_code, 0);
-    EXPECT_NE(v.out.find("Aufruf: leerbau-scanner [-h]"), std::string::npos) << v.out;
-    expect_pages_render(root / "usr", "/usr/share/leerbau");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "keys.h"
 #include "out.h"
 #include "render.h"
+#include "term_check.h"
 #include "text.h"
 #include "tty.h"
 
@@ -162,6 +163,7 @@ class TerminalConsole : public Console {
         std::fflush(stdout);
         const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) no_terminal(errno);
+        require_drawing_term();  // before any mode or byte reaches the terminal
         termios found{};
         if (tcgetattr(fd, &found) != 0 || !tty::adopt(fd, found)) {
             const int e = errno;

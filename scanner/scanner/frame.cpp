@@ -1,7 +1,9 @@
 // The standing layout: the double frame, the divider and the information
 // panel on the right.
 #include "author.h"
+#include "info.h"
 #include "scanner.h"
+#include "version_line.h"
 
 namespace scanner {
 
@@ -9,7 +11,8 @@ namespace {
 
 // Row 4 of the panel, 18 characters like the version line above it.
 constexpr char kReleaseLine[] = "  Linux-Ausgabe   ";
-static_assert(sizeof kReleaseLine - 1 == 18);
+static_assert(sizeof kReleaseLine - 1 == kVersionLineWidth);
+static_assert(info::kVersion.size() <= kVersionMax, "the version must fit the panel");
 
 constexpr int kLeft = 1;
 constexpr int kDivider = 60;
@@ -57,7 +60,7 @@ void panel() {
     con::textbackground(6);
     at(62, 2, "Leerbau-Scanner");
     con::textbackground(1);
-    at(61, 3, "   Version 1.0    ");
+    at(61, 3, version_line(info::kVersion).c_str());
     at(61, 4, kReleaseLine);
     con::gotoxy(63, 5);
     const char* a = kAuthor;

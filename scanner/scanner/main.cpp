@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "  --version  die Version zeigen und beenden\n"
     "\n"
     "Im Menü wählen Tab, Pfeil links und rechts oder s, a und h einen Knopf,\n"
-    "Enter führt ihn aus. Ist NO_COLOR gesetzt, zeichnet der Scanner ohne Farben.\n";
+    "Enter führt ihn aus. Ist NO_COLOR gesetzt, zeichnet der Scanner ohne Farben.\n"
+    "Beenden: der Knopf Abbruch im Menü (a, Enter) oder jederzeit Strg-C.\n";
 
 }  // namespace
 

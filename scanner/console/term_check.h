@@ -1,0 +1,16 @@
+// A terminal that cannot draw: TERM unset, empty or "dumb" names one that
+// has no cursor addressing and no colours, so the screen would come out as
+// a jumble of escape sequences.
+#pragma once
+
+namespace con {
+
+// Whether a terminal of this TERM can show the screen.
+bool term_can_draw(const char* term);
+
+// Ends the program with one line on standard error and exit code 1 when
+// the terminal named by TERM cannot show the screen. Called before any
+// mode is changed or any byte is sent, so that it is left exactly as it was.
+void require_drawing_term();
+
+}  // namespace con

@@ -1,0 +1,25 @@
+// The panel's version line, made from the project's version so that the
+// panel, --version and the manual pages always agree.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace scanner {
+
+// The line is as wide as the panel's inner width.
+inline constexpr size_t kVersionLineWidth = 18;
+inline constexpr std::string_view kVersionLabel = "   Version ";
+
+// Longest version that still fits the line.
+inline constexpr size_t kVersionMax = kVersionLineWidth - kVersionLabel.size();
+
+// "   Version 1.0    ": the label, the version, blanks up to the full width.
+inline std::string version_line(std::string_view version) {
+    std::string line(kVersionLabel);
+    line += version.substr(0, kVersionMax);
+    line.resize(kVersionLineWidth, ' ');
+    return line;
+}
+
+}  // namespace scanner
