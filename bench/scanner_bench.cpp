@@ -28,8 +28,8 @@
 #include <sstream>
 #include <string>
 
-#include "../tests/vt_screen.h"
-#include "scanner/walk.h"
+#include "vt_screen.h"
+#include "walk.h"
 
 namespace {
 

@@ -59,6 +59,10 @@ struct SignalCase {
     bool mid_scan;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScannerSignal : public Scanner, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(ScannerSignal, EndsAndGivesTheTerminalBack) {

@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console.h"
 #include "pty_session.h"
+#include "terminal.h"
 #include "text.h"
 
 namespace {
@@ -225,6 +225,10 @@ struct Ending {
     const char* typed;  // typed on the terminal, or null
     int killed_by;      // the signal that ends the process, 0 for a normal end
 };
+
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
+}
 
 class GivenBack : public testing::TestWithParam<Ending> {};
 

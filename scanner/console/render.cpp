@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "cp437.h"
 #include "text.h"
 
@@ -73,9 +74,9 @@ std::string sgr(uint8_t attr, ColorMode mode) {
     if (mode == ColorMode::mono) {
         const int fg = attr_fg(attr);
         const int bg = attr_bg(attr);
-        if (fg == 8) s += ";2";
+        if (fg == DARKGRAY) s += ";2";
         if (attr_blink(attr)) s += ";5";
-        if (bg == 4 || bg == 6 || (bg == 3 && fg == 15)) s += ";7";
+        if (bg == RED || bg == BROWN || (bg == CYAN && fg == WHITE)) s += ";7";
         return s + 'm';
     }
     if (attr_blink(attr)) s += ";5";

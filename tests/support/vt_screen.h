@@ -11,7 +11,7 @@
 namespace testutil {
 
 class VtScreen {
-public:
+  public:
     VtScreen(int cols, int rows) : cols_(cols), rows_(rows) { clear(); }
 
     void feed(std::string_view bytes) {
@@ -37,7 +37,7 @@ public:
     bool autowrap() const { return autowrap_; }
     int blink() const { return blink_; }
 
-private:
+  private:
     void clear() { cells_.assign(static_cast<size_t>(cols_ * rows_), std::string(1, ' ')); }
     void blank(int i) { cells_[static_cast<size_t>(i)].assign(1, ' '); }
 
@@ -74,12 +74,24 @@ private:
                 y_ = std::min(param(0, 1), rows_) - 1;
                 x_ = std::min(param(1, 1), cols_) - 1;
                 break;
-            case 'A': y_ = std::max(0, y_ - param(0, 1)); break;
-            case 'B': y_ = std::min(rows_ - 1, y_ + param(0, 1)); break;
-            case 'C': x_ = std::min(cols_ - 1, x_ + param(0, 1)); break;
-            case 'D': x_ = std::max(0, x_ - param(0, 1)); break;
-            case 'G': x_ = std::min(param(0, 1), cols_) - 1; break;
-            case 'd': y_ = std::min(param(0, 1), rows_) - 1; break;
+            case 'A':
+                y_ = std::max(0, y_ - param(0, 1));
+                break;
+            case 'B':
+                y_ = std::min(rows_ - 1, y_ + param(0, 1));
+                break;
+            case 'C':
+                x_ = std::min(cols_ - 1, x_ + param(0, 1));
+                break;
+            case 'D':
+                x_ = std::max(0, x_ - param(0, 1));
+                break;
+            case 'G':
+                x_ = std::min(param(0, 1), cols_) - 1;
+                break;
+            case 'd':
+                y_ = std::min(param(0, 1), rows_) - 1;
+                break;
             case 'J':
                 if (param(0, 0) == 2 || param(0, 0) == 3) {
                     clear();
@@ -109,10 +121,12 @@ private:
                     if (p == 0) blink_ = 0;
                     if (p == 5) blink_ = 1;
                     if (p == 25) blink_ = 0;
-                    if (p == 38 || p == 48) i += (i + 1 < params_.size() && params_[i + 1] == 2) ? 4 : 2;
+                    if (p == 38 || p == 48)
+                        i += (i + 1 < params_.size() && params_[i + 1] == 2) ? 4 : 2;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -158,7 +172,9 @@ private:
                     state_ = State::Ground;  // ESC 7, ESC 8, ESC = ...: no effect here
                 }
                 return;
-            case State::Charset: state_ = State::Ground; return;
+            case State::Charset:
+                state_ = State::Ground;
+                return;
             case State::Osc:
                 if (b == 0x07) state_ = State::Ground;
                 if (b == 0x1B) state_ = State::Esc;

@@ -70,7 +70,7 @@ inline Result run(const std::string& bin, const std::vector<std::string>& args,
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "leerbau-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
@@ -81,7 +81,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -29,7 +29,7 @@ inline double now_s() {
 }
 
 class PtySession {
-public:
+  public:
     struct Options {
         std::string dir = ".";
         std::vector<std::string> env;  // "NAME=value" added to the environment
@@ -249,7 +249,7 @@ public:
     int status() const { return status_; }
     double started_at() const { return start_; }
 
-private:
+  private:
     size_t read_available() {
         size_t got = 0;
         char buf[8192];
