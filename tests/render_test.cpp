@@ -71,14 +71,14 @@ TEST_F(RendererShown, AdjacentCellsShareOneMoveAndNewAttributeIsSentOnce) {
     screen.put_text("ab");
     screen.gotoxy(79, 25);
     screen.put_text("c");
-    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[0;93;44mab\x1b[25;79Hc");
+    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[93mab\x1b[25;79Hc");  // only the new colour
 }
 
 TEST_F(RendererShown, AttributeChangeAloneIsSent) {
     screen.textcolor(con::BLINK + con::YELLOW);
     screen.gotoxy(10, 5);
     screen.put_text("H");
-    EXPECT_EQ(frame(), "\x1b[5;10H\x1b[0;5;93;44mH");
+    EXPECT_EQ(frame(), "\x1b[5;10H\x1b[5;93mH");
 }
 
 TEST_F(RendererShown, TwentyFourRowsShowRow25InPlaceOfRow24) {
@@ -175,6 +175,33 @@ INSTANTIATE_TEST_SUITE_P(
         ColorCase{ColorMode::mono, con::BLINK + con::GREEN, con::BLACK,
                   "\x1b[0;5m"}),  // the farewell's name
     [](const auto& info) { return case_name(info.param); });
+
+// From a known attribute only what differs is sent; blinking is switched
+// off by its own parameter. Without colours every change starts from a
+// reset.
+TEST(SgrChange, Table) {
+    const struct {
+        ColorMode mode;
+        int from_fg, from_bg, to_fg, to_bg;
+        const char* sgr;
+    } cases[] = {
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::WHITE, con::BLUE, ""},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::YELLOW, con::BLUE, "\x1b[93m"},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::WHITE, con::RED, "\x1b[41m"},
+        {ColorMode::ansi16, con::BLINK + con::YELLOW, con::BLUE, con::YELLOW, con::BLUE,
+         "\x1b[25m"},
+        {ColorMode::xterm256, con::LIGHTGRAY, con::BLUE, con::BLINK + con::WHITE, con::CYAN,
+         "\x1b[5;38;5;231;48;5;37m"},
+        {ColorMode::truecolor, con::WHITE, con::BLUE, con::BROWN, con::BLUE, "\x1b[38;2;170;85;0m"},
+        {ColorMode::mono, con::WHITE, con::RED, con::WHITE, con::BLUE, "\x1b[0m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(con::sgr_change(con::make_attr(c.from_fg, c.from_bg),
+                                  con::make_attr(c.to_fg, c.to_bg), c.mode),
+                  c.sgr)
+            << c.sgr;
+    }
+}
 
 TEST(ColorModeFromEnv, Table) {
     struct {

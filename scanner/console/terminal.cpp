@@ -195,7 +195,7 @@ class TerminalConsole : public Console {
         }
         renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM"),
                                               std::getenv("NO_COLOR")),
-                          text::locale_is_utf8());
+                          text::locale_is_utf8(), term_caps(std::getenv("TERM")));
         read_size();
         need_modes_ = true;
     }

@@ -1,6 +1,6 @@
 // A small terminal emulator for tests and figures: it follows the part of
-// ECMA-48 that a full-screen program uses (cursor position, erase, colours,
-// cursor and wrap modes) and keeps the characters as UTF-8 cells.
+// ECMA-48 that a full-screen program uses (cursor position, erase, repeat,
+// colours, cursor and wrap modes) and keeps the characters as UTF-8 cells.
 #pragma once
 
 #include <algorithm>
@@ -52,6 +52,7 @@ class VtScreen {
         }
         cells_[static_cast<size_t>(y_ * cols_ + x_)] = ch;
         ++x_;
+        last_ = ch;
     }
 
     void linefeed() {
@@ -101,6 +102,12 @@ class VtScreen {
                 break;
             case 'K':
                 for (int c = (param(0, 0) == 0 ? x_ : 0); c < cols_; ++c) blank(y_ * cols_ + c);
+                break;
+            case 'b':  // REP: the last character again, n times
+                if (!last_.empty()) {
+                    const std::string ch = last_;
+                    for (int i = 0; i < param(0, 1); ++i) put(ch);
+                }
                 break;
             case 'X':
                 for (int c = x_; c < std::min(cols_, x_ + param(0, 1)); ++c) blank(y_ * cols_ + c);
@@ -197,6 +204,7 @@ class VtScreen {
     }
 
     enum class State { Ground, Esc, Csi, Osc, Charset };
+    std::string last_;  // the last character put, for REP
     int cols_;
     int rows_;
     std::vector<std::string> cells_;
