@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "pacing.h"
 #include "render.h"
 #include "text.h"
 #include "tty.h"
@@ -113,7 +114,10 @@ class TerminalConsole : public Console {
     }
 
     void delay(unsigned ms) override {
-        const int64_t end = mono_ns() + static_cast<int64_t>(ms) * 1000000;
+        // Counted from when the last pause was due (pacing.h), so that
+        // the drawing between pauses does not add up.
+        const int64_t end = pause_start_ns(mono_ns(), due_) + static_cast<int64_t>(ms) * 1000000;
+        due_ = end;
         if (tty::fd() >= 0) {
             pump(end, false);
             return;
@@ -382,6 +386,7 @@ class TerminalConsole : public Console {
     std::vector<int> decoded_;
     std::deque<int> keys_;
     int64_t last_byte_ = 0;
+    int64_t due_ = 0;  // when the last pause was due to end, 0 before the first
     std::string out_;
     bool need_modes_ = false;
     bool exiting_ = false;
