@@ -1,5 +1,5 @@
 // Whole runs of the scanner on the scripted console, and reference screens
-// painted from layout tables, for the screen tests.
+// painted from tables of texts, positions and colours, for the screen tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 
 namespace screens {
 
-// Colours by name, as the layout tables use them.
+// Colours by name, as the reference tables below use them.
 using enum con::Color;
 using con::BLINK;
 

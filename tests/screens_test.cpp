@@ -1,5 +1,6 @@
 // Whole screens of the scanner (menu, help page, finished scan, farewell)
-// compared cell by cell with references painted from the layout tables.
+// compared cell by cell with references painted from the fixture's tables of
+// texts, positions and colours (screens_fixture.h).
 #include "screens_fixture.h"
 
 namespace {

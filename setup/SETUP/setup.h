@@ -24,8 +24,8 @@ inline constexpr std::string_view kNotRestored =
 inline constexpr std::string_view kSymlink =
     "\nLEERBAU.1 ist ein symbolischer Link, SETUP schreibt nicht hinein\n";
 
-// Exit codes. Every path of the original run ends with 0; only a count that
-// could not be written ends otherwise.
+// Exit codes. Every path of the run ends with 0, except where the count
+// could not be written.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNotWritten = 1;
 inline constexpr int kExitNotRestored = 2;
