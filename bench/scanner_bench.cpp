@@ -140,8 +140,8 @@ struct Pty {
     }
 };
 
-// The first full screen in each colour mode: the bytes until the output
-// rests for half a second.
+// The first full screen in each colour mode: the bytes up to the frame's
+// last corner (the frame goes out in one write; the clock ticks later).
 void bench_first_screens(const std::string& bin, const std::string& dir) {
     const struct {
         const char* name;
@@ -158,8 +158,8 @@ void bench_first_screens(const std::string& bin, const std::string& dir) {
         o.dir = dir;
         o.env = m.env;
         testutil::PtySession s(bin, {"-h"}, o);
-        s.wait_for("ilfe", 5);
-        s.settle(0.5, 5);
+        s.wait_for("╝", 5);
+        s.pump(0.02);  // the rest of the last row
         std::printf("  %-36s %zu bytes\n", m.name, s.output().size());
         s.signal(SIGTERM);
         s.wait_exit(2);
@@ -229,6 +229,8 @@ int main(int argc, char** argv) {
     if (!dir) return 1;
     std::ofstream(std::string(dir) + "/leerbau.1") << "7\n";
 
+    bench_first_screens(bin, dir);
+
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
@@ -243,14 +245,16 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    bench_first_screens(bin, dir);
-
-    // The first screen: everything until the output rests for half a second.
+    // The first screen: until its last corner has come, then the menu settles.
     const double started = now_s();
     double first_at = 0;
-    t.read_for(5, [&] { return first_at = now_s(), false; }, 0.5);
-    const long first = t.bytes;
-    std::printf("First full screen: %ld bytes   (target: at most 8192)\n", first);
+    t.read_for(
+        5,
+        [&] {
+            if (first_at == 0 && t.screen.at(79, 25) == "╝") first_at = now_s();
+            return false;
+        },
+        0.5);
     std::printf("Start to first full screen: %.1f ms\n", 1000 * (first_at - started));
 
     const double cpu0 = cpu_of(t.pid);
