@@ -165,7 +165,7 @@ void Renderer::set_rows(int rows) {
 
 void Renderer::move(int trow, int col, std::string& out) {
     if (cur_row_ == trow && cur_col_ == col) return;
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", trow, col);
     out += buf;
     cur_row_ = trow;
