@@ -1,6 +1,7 @@
-// The real scanner on a pseudo-terminal of 80x25: bytes of the first screen,
-// CPU, wake-ups and bytes per second at the idle menu, and for one whole
-// scan the time from Enter to the verdict, the time of the two disk walks
+// The real scanner on a pseudo-terminal of 80x25: bytes of the first screen
+// in each colour mode, CPU, wake-ups and bytes per second at the idle menu,
+// and for one whole scan the time from Enter to the verdict, how late each
+// stage shows against its planned moment, the time of the two disk walks
 // and the CPU used outside them.
 //
 //   scanner_bench [scanner-binary] [idle-seconds] [--no-scan]
@@ -28,8 +29,9 @@
 #include <sstream>
 #include <string>
 
-#include "../tests/vt_screen.h"
-#include "scanner/walk.h"
+#include "pty_session.h"
+#include "vt_screen.h"
+#include "walk.h"
 
 namespace {
 
@@ -138,6 +140,64 @@ struct Pty {
     }
 };
 
+// The first full screen in each colour mode: the bytes up to the frame's
+// last corner (the frame goes out in one write; the clock ticks later).
+void bench_first_screens(const std::string& bin, const std::string& dir) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } modes[] = {
+        {"16 colours (TERM=xterm)", {"TERM=xterm"}},
+        {"256 colours (TERM=xterm-256color)", {}},
+        {"true colour (COLORTERM=truecolor)", {"COLORTERM=truecolor"}},
+        {"no colour (NO_COLOR=1)", {"NO_COLOR=1"}},
+    };
+    std::printf("First full screen by colour mode   (target: at most 4500 bytes in 256 colours)\n");
+    for (const auto& m : modes) {
+        testutil::PtySession::Options o;
+        o.dir = dir;
+        o.env = m.env;
+        testutil::PtySession s(bin, {"-h"}, o);
+        s.wait_for("╝", 5);
+        s.pump(0.02);  // the rest of the last row
+        std::printf("  %-36s %zu bytes\n", m.name, s.output().size());
+        s.signal(SIGTERM);
+        s.wait_exit(2);
+    }
+}
+
+// A stage of the scan the screen shows: a cell that takes character `ch`
+// (UTF-8), planned `plan_ms` after Enter with the walks left out.
+struct Stage {
+    int col, row;
+    const char* ch;
+    int plan_ms;
+    bool after_walks;
+    const char* before = nullptr;  // a character the cell must show first
+    bool ready = false;            // `before` has been shown (or there is none)
+    double seen = -1;              // seconds after Enter, -1 until seen
+};
+
+// The scan's stages as the program plans them: the dots (one every 700
+// ms, 500 ms more after the fourth), "ok", both bars (one cell every 800
+// ms, a second more at cells 7 and 31), the blinking notice and the verdict.
+std::vector<Stage> scan_stages() {
+    std::vector<Stage> st;
+    for (int i = 1; i <= 15; ++i) st.push_back({i + 17, 3, ".", 700 * (i - 1) + (i > 4 ? 500 : 0), i > 8});
+    st.push_back({35, 3, "o", 12500, true});
+    // A bar cell is blank before its bar is written: it counts once it has
+    // shown the bar's character and then turns blank (red) again.
+    for (int i = 1; i <= 35; ++i) {
+        st.push_back({i + 8, 8, " ", 14000 + 800 * i + (i >= 7 ? 1000 : 0), true, "▓"});
+    }
+    for (int i = 1; i <= 35; ++i) {
+        st.push_back({i + 8, 13, " ", 45500 + 800 * i + (i >= 31 ? 1000 : 0), true, "▓"});
+    }
+    st.push_back({4, 17, "B", 75500, true});
+    st.push_back({4, 22, "I", 79500, true});
+    return st;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +229,8 @@ int main(int argc, char** argv) {
     if (!dir) return 1;
     std::ofstream(std::string(dir) + "/leerbau.1") << "7\n";
 
+    bench_first_screens(bin, dir);
+
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
@@ -183,12 +245,16 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    // The first screen: everything until the output rests for half a second.
+    // The first screen: until its last corner has come, then the menu settles.
     const double started = now_s();
     double first_at = 0;
-    t.read_for(5, [&] { return first_at = now_s(), false; }, 0.5);
-    const long first = t.bytes;
-    std::printf("First full screen: %ld bytes   (target: at most 8192)\n", first);
+    t.read_for(
+        5,
+        [&] {
+            if (first_at == 0 && t.screen.at(79, 25) == "╝") first_at = now_s();
+            return false;
+        },
+        0.5);
     std::printf("Start to first full screen: %.1f ms\n", 1000 * (first_at - started));
 
     const double cpu0 = cpu_of(t.pid);
@@ -214,7 +280,14 @@ int main(int argc, char** argv) {
         auto verdict_shown = [&] {
             return t.screen.row(22).find("Leerbau-Chips !!") != std::string::npos;
         };
+        std::vector<Stage> stages = scan_stages();
         t.read_for(200, [&] {
+            const double now = now_s() - s0;
+            for (auto& st : stages) {
+                const std::string& shown = t.screen.at(st.col, st.row);
+                if (!st.ready) st.ready = st.before == nullptr || shown == st.before;
+                if (st.ready && st.seen < 0 && shown == st.ch) st.seen = now;
+            }
             if (dot8 == 0 && t.screen.at(25, 3) == ".") {
                 dot8 = now_s() - s0;
                 cpu8 = cpu_of(t.pid);
@@ -234,6 +307,24 @@ int main(int argc, char** argv) {
                     walks, dot8, dot9);
         std::printf("  Enter to verdict less the walks: %.3f s   (target: 79.5 s within 0.3 s)\n",
                     verdict - walks);
+        // Each stage against its plan, the walks' time taken out of those
+        // after them; a stage never seen counts as not measured.
+        double late_max = 0, late_sum = 0;
+        int seen = 0;
+        const char* worst = "";
+        for (const auto& st : stages) {
+            if (st.seen < 0) continue;
+            const double late = 1000 * (st.seen - (st.after_walks ? walks : 0)) - st.plan_ms;
+            late_sum += late;
+            ++seen;
+            if (late > late_max) {
+                late_max = late;
+                worst = st.row == 3 ? "dotted line" : st.row == 8 ? "first bar" : st.row == 13 ? "second bar" : "notice/verdict";
+            }
+        }
+        std::printf("  stages: %d of %zu seen; lateness less the walks: largest %.1f ms (%s), "
+                    "mean %.1f ms   (target: every stage within 20 ms)\n",
+                    seen, stages.size(), late_max, worst, seen > 0 ? late_sum / seen : 0.0);
         const double outside_cpu = (cpu8 - cpu_start) + (cpu_end - cpu9);
         const double outside_wall = dot8 + (verdict - dot9);
         std::printf("  CPU: %.3f s in all; outside the walks %.3f s in %.1f s = %.3f %% of a core"

@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console.h"
+#include "terminal.h"
 #include "text.h"
 
 namespace {

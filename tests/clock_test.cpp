@@ -1,9 +1,9 @@
 // The clock fields of the panel (time of day, elapsed time, date at a full
 // hour), the key wait that keeps them running, and the farewell's working
 // time.
-#include "screens_fixture.h"
+#include "clock.h"
 
-#include "scanner/clock.h"
+#include "screens_fixture.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(ClockFields, Refresh) {
         EXPECT_EQ(cells(64, 18, 8), c.time);
         EXPECT_EQ(cells(64, 20, 8), c.elapsed);
         EXPECT_EQ(cells(64, 16, 10), c.date);
-        EXPECT_EQ(console().screen().attr(), con::make_attr(White, Blue));
+        EXPECT_EQ(console().screen().attr(), con::make_attr(WHITE, BLUE));
         EXPECT_EQ(console().screen().at(72, 20).ch, ' ');  // nothing after the field
     }
 }
@@ -119,7 +119,7 @@ TEST_F(ClockFields, FarewellWorkingTime) {
                             c.start.sec);
         console().stdout_to_screen = false;
         console().key_at(c.leave_ms, 'a');
-        console().key_at(c.leave_ms, 13);
+        console().key_at(c.leave_ms, con::key::kEnter);
         EXPECT_TRUE(run());
         EXPECT_NE(console().captured_stdout.find(c.line), std::string::npos)
             << console().captured_stdout;

@@ -1,7 +1,9 @@
 // The real scanner on a pseudo-terminal of its own, under the things that
-// happen to terminal programs: signals at the menu and in the middle of a
-// scan, a hang-up, no terminal at all, odd window sizes, a locale that is not
-// UTF-8. After each, the terminal must be as it was found.
+// happen to terminal programs: signals in the middle of a scan, Ctrl-Z, the
+// farewell into a closed pipe and on the screen, windows of 80x24 and
+// larger, a locale that is not UTF-8. After each, the terminal must be as it
+// was found. The console's own contract (every ending at a key wait, a
+// hang-up, no terminal, a resize) is in terminal_pty_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -59,6 +61,10 @@ struct SignalCase {
     bool mid_scan;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScannerSignal : public Scanner, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(ScannerSignal, EndsAndGivesTheTerminalBack) {
@@ -82,17 +88,12 @@ TEST_P(ScannerSignal, EndsAndGivesTheTerminalBack) {
     expect_given_back(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtMenuAndInScan, ScannerSignal,
-    ::testing::Values(SignalCase{"CtrlC_menu", SIGINT, "\x03", false},
-                      SignalCase{"CtrlC_scan", SIGINT, "\x03", true},
-                      SignalCase{"TERM_menu", SIGTERM, nullptr, false},
-                      SignalCase{"TERM_scan", SIGTERM, nullptr, true},
-                      SignalCase{"HUP_menu", SIGHUP, nullptr, false},
-                      SignalCase{"HUP_scan", SIGHUP, nullptr, true},
-                      SignalCase{"QUIT_menu", SIGQUIT, nullptr, false},
-                      SignalCase{"QUIT_scan", SIGQUIT, "\x1c", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InTheScan, ScannerSignal,
+                         ::testing::Values(SignalCase{"CtrlC_scan", SIGINT, "\x03", true},
+                                           SignalCase{"TERM_scan", SIGTERM, nullptr, true},
+                                           SignalCase{"HUP_scan", SIGHUP, nullptr, true},
+                                           SignalCase{"QUIT_scan", SIGQUIT, "\x1c", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     auto o = opts();
@@ -146,22 +147,6 @@ TEST_F(Scanner, FarewellIntoABrokenPipe) {
     expect_given_back(s);
 }
 
-TEST_F(Scanner, TerminalClosedUnderIt) {
-    PtySession s(SCANNER_BIN, {}, opts());
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.hang_up();
-    EXPECT_TRUE(s.wait_exit(1.0)) << "still running after the hang-up";
-}
-
-TEST_F(Scanner, NoTerminalAtAll) {
-    const auto r = testutil::run(SCANNER_BIN, {}, dir_.path());
-    EXPECT_NE(r.exit_code, 0);
-    EXPECT_EQ(r.out, "");
-    ASSERT_FALSE(r.err.empty());
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-    EXPECT_NE(r.err.find("Terminal"), std::string::npos);
-}
-
 TEST_F(Scanner, FarewellStaysWithTheCursorBelowIt) {
     PtySession s(SCANNER_BIN, {}, opts());
     ASSERT_TRUE(s.wait_for("ilfe", 5));
@@ -180,27 +165,6 @@ TEST_F(Scanner, FarewellStaysWithTheCursorBelowIt) {
     }
     EXPECT_EQ(vt.cursor_row(), last + 1);
     EXPECT_EQ(vt.cursor_col(), 1);
-    expect_given_back(s);
-}
-
-TEST_F(Scanner, SmallWindowGrownToFullSize) {
-    PtySession s(SCANNER_BIN, {}, opts(60, 20));
-    ASSERT_TRUE(s.wait_for("60x20", 5));
-    testutil::VtScreen small(60, 20);
-    small.feed(s.output());
-    EXPECT_TRUE(small.contains("80x24")) << "the notice names the size needed";
-    const size_t mark = s.output().size();
-    s.resize(80, 25);
-    ASSERT_TRUE(s.wait_for("ilfe", 5, mark));
-    s.settle(0.2);
-    testutil::VtScreen vt(80, 25);
-    vt.feed(s.output().substr(mark));
-    EXPECT_TRUE(vt.row(1).starts_with("╔═"));
-    EXPECT_TRUE(vt.row(25).starts_with("╚═"));
-    EXPECT_NE(vt.row(10).find("Starten"), std::string::npos);
-    EXPECT_FALSE(vt.contains("klein"));
-    s.type("a\r");
-    ASSERT_TRUE(s.wait_exit(2.0));
     expect_given_back(s);
 }
 

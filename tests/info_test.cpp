@@ -134,7 +134,7 @@ TEST_F(InfoBinary, AnyOtherArgumentRunsAsBefore) {
     r = testutil::run(SETUP_BIN, {"--HELP"}, dir_.path());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\nSETUP wurde auf diesen Rechner schon durchgeführt\n");
-    EXPECT_FALSE(fs::exists(dir_.path() / "leerbau#.exe"));  // step 2 ran
+    EXPECT_FALSE(fs::exists(dir_.path() / "leerbau#.exe"));  // setup ran: old program removed
 }
 
 TEST_F(InfoBinary, AnOutputThatCannotBeWrittenIsAnError) {

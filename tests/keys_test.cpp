@@ -1,6 +1,6 @@
 // The key decoder: byte sequences as terminals send them, and the PC key
 // codes they must become.
-#include "console/keys.h"
+#include "keys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@ namespace {
 using con::KeyDecoder;
 using Keys = std::vector<int>;
 
-constexpr int X = 0;  // an extended key's first code
+constexpr int X = con::key::kExtended;  // an extended key's first code
+using namespace con::scan;
 
 struct Case {
     const char* name;
@@ -21,34 +22,41 @@ struct Case {
     Keys keys;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const Case kCases[] = {
     // Arrows in the normal (CSI) and the application (SS3) form.
-    {"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", false, {X, 72, X, 80, X, 77, X, 75}},
-    {"ss3_arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", false, {X, 72, X, 80, X, 77, X, 75}},
+    {"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", false, {X, kUp, X, kDown, X, kRight, X, kLeft}},
+    {"ss3_arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", false, {X, kUp, X, kDown, X, kRight, X, kLeft}},
     // Modifiers count as the plain key.
-    {"ctrl_right", "\x1b[1;5C", false, {X, 77}},
-    {"shift_left_ss3", "\x1bO2D", false, {X, 75}},
-    {"ctrl_delete", "\x1b[3;5~", false, {X, 83}},
+    {"ctrl_right", "\x1b[1;5C", false, {X, kRight}},
+    {"shift_left_ss3", "\x1bO2D", false, {X, kLeft}},
+    {"ctrl_delete", "\x1b[3;5~", false, {X, kDelete}},
     // Home and End in all their forms.
     {"home_end",
      "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
      false,
-     {X, 71, X, 79, X, 71, X, 79, X, 71, X, 79, X, 71, X, 79}},
-    {"ins_del_pgup_pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", false, {X, 82, X, 83, X, 73, X, 81}},
+     {X, kHome, X, kEnd, X, kHome, X, kEnd, X, kHome, X, kEnd, X, kHome, X, kEnd}},
+    {"ins_del_pgup_pgdn",
+     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     false,
+     {X, kInsert, X, kDelete, X, kPgUp, X, kPgDn}},
     {"f1_f4_ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", false, {X, 59, X, 60, X, 61, X, 62}},
     {"f1_f4_csi_tilde", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", false, {X, 59, X, 60, X, 61, X, 62}},
     {"f1_shifted_csi", "\x1b[1;2P", false, {X, 59}},
     {"f5_f12",
      "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
      false,
-     {X, 63, X, 64, X, 65, X, 66, X, 67, X, 68, X, 133, X, 134}},
+     {X, 63, X, 64, X, 65, X, 66, X, 67, X, 68, X, kF11, X, kF12}},
     {"linux_console_f1_f5", "\x1b[[A\x1b[[E", false, {X, 59, X, 63}},
     {"shift_tab", "\x1b[Z", false, {X, 15}},
     // rxvt's own forms of modified keys.
     {"rxvt_modified",
      "\x1b[2$\x1b[3^\x1b[5@\x1b[c\x1bOd",
      false,
-     {X, 82, X, 83, X, 73, X, 77, X, 75}},
+     {X, kInsert, X, kDelete, X, kPgUp, X, kRight, X, kLeft}},
     // Esc alone, told apart by the timeout only.
     {"esc_waits", "\x1b", false, {}},
     {"lone_esc", "\x1b", true, {27}},
@@ -137,12 +145,12 @@ TEST(KeyDecoder, WaitFollowsState) {
     EXPECT_GT(dec.wait_ms(), KeyDecoder::kEscTimeoutMs);
     dec.feed("C", keys);
     EXPECT_FALSE(dec.pending());
-    EXPECT_EQ(keys, (Keys{X, 77}));
+    EXPECT_EQ(keys, (Keys{X, kRight}));
     // After a timeout the next sequence decodes normally.
     dec.feed("\x1b[1;", keys);
     dec.timeout(keys);
     dec.feed("\x1b[D", keys);
-    EXPECT_EQ(keys, (Keys{X, 77, X, 75}));
+    EXPECT_EQ(keys, (Keys{X, kRight, X, kLeft}));
 }
 
 }  // namespace

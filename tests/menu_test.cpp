@@ -8,8 +8,9 @@ using namespace screens;
 
 // Key codes of the script; an extended key is written as kExt + scan code.
 constexpr int kExt = 1000;
-constexpr int L = kExt + 75, R = kExt + 77, Up = kExt + 72, Down = kExt + 80;
-constexpr int kTab = 9, kEnter = 13, kEsc = 27;
+constexpr int L = kExt + con::scan::kLeft, R = kExt + con::scan::kRight;
+constexpr int Up = kExt + con::scan::kUp, Down = kExt + con::scan::kDown;
+using con::key::kEnter, con::key::kEsc, con::key::kTab;
 
 enum Button { Starten, Abbruch, Hilfe };
 
@@ -42,7 +43,7 @@ const Case kCases[] = {
     {"other keys", {'x', ' ', kEsc, '1', 'A'}, Starten},
     // The second code of an extended key is a scan code, never a key: codes
     // equal to "s", Enter and Tab do nothing there.
-    {"extended with letter-like codes", {'a', kExt + 's', kExt + 13, kExt + 9}, Abbruch},
+    {"extended with letter-like codes", {'a', kExt + 's', kExt + kEnter, kExt + kTab}, Abbruch},
     {"Home and F1", {kExt + 71, kExt + 59}, Starten},
 };
 
@@ -66,10 +67,10 @@ protected:
         int found = -1;
         for (int i = 0; i < 3; ++i) {
             const uint8_t a = console().screen().at(cols[i], 10).attr;
-            if (a == con::make_attr(White, Cyan)) {
+            if (a == con::make_attr(WHITE, CYAN)) {
                 if (found >= 0) return -1;
                 found = i;
-            } else if (a != con::make_attr(DarkGrey, Cyan)) {
+            } else if (a != con::make_attr(DARKGRAY, CYAN)) {
                 return -1;
             }
         }

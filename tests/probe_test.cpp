@@ -1,10 +1,10 @@
-#include "scanner/probe.h"
+#include "probe.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "scanner/scanner.h"
+#include "scanner.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ TEST(Probe, ConventionalMemoryFromIomem) {
         {"00000000-00000fff : Reserved\n00001000-0009fbff : System RAM\n", 639},
         {"00000000-0009ffff : System RAM\n00100000-7fffffff : System RAM\n", 640},
         {"00000000-00000000 : Reserved\n00000000-00000000 : System RAM\n", 0},  // no privileges
-        {"00100000-7fffffff : System RAM\n", 0},                               // nothing below 1 MiB
+        {"00100000-7fffffff : System RAM\n", 0},      // nothing below 1 MiB
+        {"  00001000-0009fbff : System RAM\n", 639},  // leading blanks are skipped
         {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(scanner::conventional_kb_from_iomem(c.text), c.kb) << c.text;

@@ -1,11 +1,12 @@
 // The renderer: the exact bytes a frame sends, and nothing more.
-#include "console/render.h"
+#include "render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/screen.h"
+#include "console.h"
+#include "screen.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ class RendererShown : public testing::Test {
   protected:
     void SetUp() override {
         screen.set_cursor_visible(false);
-        screen.textbackground(1);
-        screen.textcolor(15);
+        screen.textbackground(con::BLUE);
+        screen.textcolor(con::WHITE);
         screen.clear();
         screen.gotoxy(1, 1);
         screen.put(0xC9);
@@ -65,19 +66,19 @@ TEST_F(RendererShown, OneChangedCellSendsThatCellOnly) {
 }
 
 TEST_F(RendererShown, AdjacentCellsShareOneMoveAndNewAttributeIsSentOnce) {
-    screen.textcolor(14);
+    screen.textcolor(con::YELLOW);
     screen.gotoxy(40, 25);
     screen.put_text("ab");
     screen.gotoxy(79, 25);
     screen.put_text("c");
-    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[0;93;44mab\x1b[25;79Hc");
+    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[93mab\x1b[25;79Hc");  // only the new colour
 }
 
 TEST_F(RendererShown, AttributeChangeAloneIsSent) {
-    screen.textcolor(0x80 | 14);  // blinking yellow
+    screen.textcolor(con::BLINK + con::YELLOW);
     screen.gotoxy(10, 5);
     screen.put_text("H");
-    EXPECT_EQ(frame(), "\x1b[5;10H\x1b[0;5;93;44mH");
+    EXPECT_EQ(frame(), "\x1b[5;10H\x1b[5;93mH");
 }
 
 TEST_F(RendererShown, TwentyFourRowsShowRow25InPlaceOfRow24) {
@@ -124,6 +125,26 @@ struct ColorCase {
     int fg, bg;
     const char* sgr;
 };
+const char* mode_name(ColorMode m) {
+    switch (m) {
+        case ColorMode::ansi16:
+            return "ansi16";
+        case ColorMode::xterm256:
+            return "xterm256";
+        case ColorMode::truecolor:
+            return "truecolor";
+        case ColorMode::mono:
+            return "mono";
+    }
+    return "?";
+}
+std::string case_name(const ColorCase& c) {
+    return std::string(mode_name(c.mode)) + "_fg" + std::to_string(c.fg) + "_bg" +
+           std::to_string(c.bg);
+}
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << case_name(c);
+}
 class SgrTable : public testing::TestWithParam<ColorCase> {};
 TEST_P(SgrTable, Bytes) {
     const auto& c = GetParam();
@@ -131,25 +152,56 @@ TEST_P(SgrTable, Bytes) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Colors, SgrTable,
-    testing::Values(ColorCase{ColorMode::ansi16, 6, 1, "\x1b[0;33;44m"},
-                    ColorCase{ColorMode::ansi16, 8, 0, "\x1b[0;90;40m"},
-                    ColorCase{ColorMode::ansi16, 0x80 | 2, 7, "\x1b[0;5;32;47m"},
-                    ColorCase{ColorMode::xterm256, 6, 1, "\x1b[0;38;5;130;48;5;19m"},
-                    ColorCase{ColorMode::xterm256, 7, 4, "\x1b[0;38;5;248;48;5;124m"},
-                    ColorCase{ColorMode::truecolor, 6, 0, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
-                    ColorCase{ColorMode::truecolor, 15, 3,
-                              "\x1b[0;38;2;255;255;255;48;2;0;170;170m"},
-                    // Without colours: no colour parameter at all, and what
-                    // colour alone told kept by other attributes.
-                    ColorCase{ColorMode::mono, 15, 1, "\x1b[0m"},            // the frame
-                    ColorCase{ColorMode::mono, 7, 1, "\x1b[0m"},             // an empty bar cell
-                    ColorCase{ColorMode::mono, 7, 4, "\x1b[0;7m"},           // a filled one
-                    ColorCase{ColorMode::mono, 15, 6, "\x1b[0;7m"},          // a panel heading
-                    ColorCase{ColorMode::mono, 15, 3, "\x1b[0;7m"},          // the selected letter
-                    ColorCase{ColorMode::mono, 8, 3, "\x1b[0;2m"},           // the others
-                    ColorCase{ColorMode::mono, 0, 3, "\x1b[0m"},             // button text
-                    ColorCase{ColorMode::mono, 0x80 | 14, 1, "\x1b[0;5m"},   // Bitte Warten
-                    ColorCase{ColorMode::mono, 0x80 | 2, 0, "\x1b[0;5m"}));  // the farewell's name
+    testing::Values(
+        ColorCase{ColorMode::ansi16, con::BROWN, con::BLUE, "\x1b[0;33;44m"},
+        ColorCase{ColorMode::ansi16, con::DARKGRAY, con::BLACK, "\x1b[0;90;40m"},
+        ColorCase{ColorMode::ansi16, con::BLINK + con::GREEN, con::LIGHTGRAY, "\x1b[0;5;32;47m"},
+        ColorCase{ColorMode::xterm256, con::BROWN, con::BLUE, "\x1b[0;38;5;130;48;5;19m"},
+        ColorCase{ColorMode::xterm256, con::LIGHTGRAY, con::RED, "\x1b[0;38;5;248;48;5;124m"},
+        ColorCase{ColorMode::truecolor, con::BROWN, con::BLACK, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
+        ColorCase{ColorMode::truecolor, con::WHITE, con::CYAN,
+                  "\x1b[0;38;2;255;255;255;48;2;0;170;170m"},
+        // Without colours: no colour parameter at all, and what
+        // colour alone told kept by other attributes.
+        ColorCase{ColorMode::mono, con::WHITE, con::BLUE, "\x1b[0m"},       // the frame
+        ColorCase{ColorMode::mono, con::LIGHTGRAY, con::BLUE, "\x1b[0m"},   // an empty bar cell
+        ColorCase{ColorMode::mono, con::LIGHTGRAY, con::RED, "\x1b[0;7m"},  // a filled one
+        ColorCase{ColorMode::mono, con::WHITE, con::BROWN, "\x1b[0;7m"},    // a panel heading
+        ColorCase{ColorMode::mono, con::WHITE, con::CYAN, "\x1b[0;7m"},     // the selected letter
+        ColorCase{ColorMode::mono, con::DARKGRAY, con::CYAN, "\x1b[0;2m"},  // the others
+        ColorCase{ColorMode::mono, con::BLACK, con::CYAN, "\x1b[0m"},       // button text
+        ColorCase{ColorMode::mono, con::BLINK + con::YELLOW, con::BLUE,
+                  "\x1b[0;5m"},  // Bitte Warten
+        ColorCase{ColorMode::mono, con::BLINK + con::GREEN, con::BLACK,
+                  "\x1b[0;5m"}),  // the farewell's name
+    [](const auto& info) { return case_name(info.param); });
+
+// From a known attribute only what differs is sent; blinking is switched
+// off by its own parameter. Without colours every change starts from a
+// reset.
+TEST(SgrChange, Table) {
+    const struct {
+        ColorMode mode;
+        int from_fg, from_bg, to_fg, to_bg;
+        const char* sgr;
+    } cases[] = {
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::WHITE, con::BLUE, ""},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::YELLOW, con::BLUE, "\x1b[93m"},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::WHITE, con::RED, "\x1b[41m"},
+        {ColorMode::ansi16, con::BLINK + con::YELLOW, con::BLUE, con::YELLOW, con::BLUE,
+         "\x1b[25m"},
+        {ColorMode::xterm256, con::LIGHTGRAY, con::BLUE, con::BLINK + con::WHITE, con::CYAN,
+         "\x1b[5;38;5;231;48;5;37m"},
+        {ColorMode::truecolor, con::WHITE, con::BLUE, con::BROWN, con::BLUE, "\x1b[38;2;170;85;0m"},
+        {ColorMode::mono, con::WHITE, con::RED, con::WHITE, con::BLUE, "\x1b[0m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(con::sgr_change(con::make_attr(c.from_fg, c.from_bg),
+                                  con::make_attr(c.to_fg, c.to_bg), c.mode),
+                  c.sgr)
+            << c.sgr;
+    }
+}
 
 TEST(ColorModeFromEnv, Table) {
     struct {

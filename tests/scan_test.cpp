@@ -10,11 +10,11 @@ using namespace screens;
 using ScanTest = ScannerRun;
 
 auto any = [](uint8_t) { return true; };
-auto bg_red = [](uint8_t a) { return con::attr_bg(a) == Red; };
-auto blinking_yellow = [](uint8_t a) { return a == con::make_attr(Blinking | Yellow, Blue); };
-auto steady_yellow = [](uint8_t a) { return a == con::make_attr(Yellow, Blue); };
-auto grey = [](uint8_t a) { return a == con::make_attr(Grey, Blue); };
-auto green = [](uint8_t a) { return a == con::make_attr(2, Blue); };
+auto bg_red = [](uint8_t a) { return con::attr_bg(a) == RED; };
+auto blinking_yellow = [](uint8_t a) { return a == con::make_attr(BLINK | YELLOW, BLUE); };
+auto steady_yellow = [](uint8_t a) { return a == con::make_attr(YELLOW, BLUE); };
+auto grey = [](uint8_t a) { return a == con::make_attr(LIGHTGRAY, BLUE); };
+auto green = [](uint8_t a) { return a == con::make_attr(GREEN, BLUE); };
 
 struct Stage {
     std::string what;
@@ -53,7 +53,7 @@ TEST_F(ScanTest, StagesAtTheirMoments) {
     // The walks take 1.5 s each on the virtual clock; everything after them
     // comes 3 s later than planned.
     walk_ms = 1500;
-    console().key_at(0, 13);
+    console().key_at(0, con::key::kEnter);
     EXPECT_FALSE(run());
     for (const auto& st : stages()) {
         SCOPED_TRACE(st.what);
@@ -69,7 +69,7 @@ TEST_F(ScanTest, StagesAtTheirMoments) {
 
 TEST_F(ScanTest, WalksTwiceAfterTheEighthDotWithTheClockRefreshedAfterEach) {
     walk_ms = 1500;
-    console().key_at(0, 13);
+    console().key_at(0, con::key::kEnter);
     EXPECT_FALSE(run());
     const int64_t dot8 = 7 * 700 + 500;
     EXPECT_EQ(walks, (std::vector<int64_t>{dot8, dot8 + walk_ms}));
@@ -92,7 +92,7 @@ TEST_F(ScanTest, VerdictReportsTheCountAsRead) {
         SCOPED_TRACE(c.file);
         fresh_console();
         set_count(c.file);
-        console().key_at(0, 13);
+        console().key_at(0, con::key::kEnter);
         EXPECT_FALSE(run());
         const std::string want = std::string("Ihr Computer besitzt ") + c.shown + " Leerbau-Chips !!";
         EXPECT_EQ(cells(4, 22, static_cast<int>(want.size())), want);
@@ -102,10 +102,10 @@ TEST_F(ScanTest, VerdictReportsTheCountAsRead) {
 // Keys typed during the scan wait in the queue: the first ends the final
 // wait at once, the others reach the menu (Tab, Enter: the farewell).
 TEST_F(ScanTest, KeysPressedDuringTheScanStayQueued) {
-    console().key_at(0, 13);
+    console().key_at(0, con::key::kEnter);
     console().key_at(5000, 'x');
-    console().key_at(6000, 9);
-    console().key_at(7000, 13);
+    console().key_at(6000, con::key::kTab);
+    console().key_at(7000, con::key::kEnter);
     EXPECT_TRUE(run());
     EXPECT_EQ(showing(), Showing::Farewell);
     EXPECT_EQ(console().elapsed_ms(), 79500);
@@ -113,9 +113,9 @@ TEST_F(ScanTest, KeysPressedDuringTheScanStayQueued) {
 }
 
 TEST_F(ScanTest, RunsAgainWithTheSameResult) {
-    console().key_at(0, 13);
+    console().key_at(0, con::key::kEnter);
     console().key_at(80000, 'x');
-    console().key_at(81000, 13);
+    console().key_at(81000, con::key::kEnter);
     EXPECT_FALSE(run());
     EXPECT_EQ(walks.size(), 4u);
     EXPECT_EQ(console().elapsed_ms(), 81000 + 79500);

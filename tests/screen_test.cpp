@@ -1,8 +1,8 @@
 // The screen model and the console library on the scripted console.
 #include <gtest/gtest.h>
 
-#include "console/console.h"
-#include "console/scripted.h"
+#include "console.h"
+#include "scripted.h"
 
 namespace {
 
@@ -128,6 +128,13 @@ TEST_F(ConsoleLib, VirtualClockAndKeys) {
     EXPECT_EQ(t.ti_sec, 1);
     EXPECT_EQ(t.ti_hund, 25);
     EXPECT_THROW(con::getch(), con::ScriptedConsole::ScriptEnded);
+}
+
+// Drawing before any console is installed is a programming error that must
+// say what went wrong, not crash on a null pointer.
+TEST(ConsoleLibDeathTest, NoConsoleInstalledIsNamed) {
+    con::install(nullptr);
+    EXPECT_DEATH(con::clrscr(), "no console installed");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Whole runs of the scanner on the scripted console, and reference screens
-// painted from layout tables, for the screen tests.
+// painted from tables of texts, positions and colours, for the screen tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,25 +11,25 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/scripted.h"
+#include "cp437.h"
 #include "run_program.h"
-#include "scanner/scanner.h"
-#include "scanner/walk.h"
+#include "scanner.h"
+#include "scripted.h"
 #include "text.h"
+#include "walk.h"
 
 namespace screens {
 
-// Colours by name, as the layout tables use them.
-enum : int { Black = 0, Blue = 1, Cyan = 3, Red = 4, Brown = 6, Grey = 7, DarkGrey = 8,
-             Yellow = 14, White = 15, Blinking = 128 };
+// Colours by name, as the reference tables below use them.
+using enum con::Color;
+using con::BLINK;
 
 // An 80x25 screen painted from tables, to compare with the program's.
 class Ref {
 public:
     explicit Ref(int bg) {
         for (auto& row : cells_)
-            for (auto& c : row) c = con::Cell{' ', con::make_attr(White, bg)};
+            for (auto& c : row) c = con::Cell{' ', con::make_attr(WHITE, bg)};
     }
 
     // UTF-8 text from (col,row) on, every character one cell.
@@ -86,20 +86,20 @@ struct Clock {
 };
 
 inline Ref framed(const Clock& c) {
-    Ref r(Blue);
-    r.text(1, 1, "╔", White, Blue);
-    r.repeat(2, 1, "═", 77, White, Blue);
-    r.text(79, 1, "╗", White, Blue);
-    r.text(1, 25, "╚", White, Blue);
-    r.repeat(2, 25, "═", 77, White, Blue);
-    r.text(79, 25, "╝", White, Blue);
+    Ref r(BLUE);
+    r.text(1, 1, "╔", WHITE, BLUE);
+    r.repeat(2, 1, "═", 77, WHITE, BLUE);
+    r.text(79, 1, "╗", WHITE, BLUE);
+    r.text(1, 25, "╚", WHITE, BLUE);
+    r.repeat(2, 25, "═", 77, WHITE, BLUE);
+    r.text(79, 25, "╝", WHITE, BLUE);
     for (int row = 2; row <= 24; ++row) {
-        r.text(1, row, "║", White, Blue);
-        r.text(60, row, "║", White, Blue);
-        r.text(79, row, "║", White, Blue);
+        r.text(1, row, "║", WHITE, BLUE);
+        r.text(60, row, "║", WHITE, BLUE);
+        r.text(79, row, "║", WHITE, BLUE);
     }
-    r.text(60, 1, "╦", White, Blue);
-    r.text(60, 25, "╩", White, Blue);
+    r.text(60, 1, "╦", WHITE, BLUE);
+    r.text(60, 25, "╩", WHITE, BLUE);
 
     char line[5][32];
     std::snprintf(line[0], sizeof line[0], "PC-Typ  = %s", scanner::CPU);
@@ -113,27 +113,27 @@ inline Ref framed(const Clock& c) {
         std::string text;
         int bg;
     } panel[] = {
-        {62, 2, "Leerbau-Scanner", Brown},
-        {61, 3, "   Version 1.0    ", Blue},
-        {61, 4, "  Linux-Ausgabe   ", Blue},
-        {63, 5, "Timon Hallstrup", Blue},
-        {60, 6, "╟──────────────────╢", Blue},
-        {62, 7, "Hardware:", Brown},
-        {62, 8, line[0], Blue},
-        {62, 9, line[1], Blue},
-        {62, 10, line[2], Blue},
-        {62, 11, line[3], Blue},
-        {62, 12, line[4], Blue},
-        {62, 13, bios, Blue},
-        {60, 14, "╟──────────────────╢", Blue},
-        {62, 15, "Datum:", Blue},
-        {64, 16, c.date, Blue},
-        {62, 17, "Zeit:", Blue},
-        {64, 18, c.time, Blue},
-        {62, 19, "Laufzeit:", Blue},
-        {64, 20, c.elapsed, Blue},
+        {62, 2, "Leerbau-Scanner", BROWN},
+        {61, 3, "   Version 1.0    ", BLUE},
+        {61, 4, "  Linux-Ausgabe   ", BLUE},
+        {63, 5, "Timon Hallstrup", BLUE},
+        {60, 6, "╟──────────────────╢", BLUE},
+        {62, 7, "Hardware:", BROWN},
+        {62, 8, line[0], BLUE},
+        {62, 9, line[1], BLUE},
+        {62, 10, line[2], BLUE},
+        {62, 11, line[3], BLUE},
+        {62, 12, line[4], BLUE},
+        {62, 13, bios, BLUE},
+        {60, 14, "╟──────────────────╢", BLUE},
+        {62, 15, "Datum:", BLUE},
+        {64, 16, c.date, BLUE},
+        {62, 17, "Zeit:", BLUE},
+        {64, 18, c.time, BLUE},
+        {62, 19, "Laufzeit:", BLUE},
+        {64, 20, c.elapsed, BLUE},
     };
-    for (const auto& p : panel) r.text(p.col, p.row, p.text, White, p.bg);
+    for (const auto& p : panel) r.text(p.col, p.row, p.text, WHITE, p.bg);
     return r;
 }
 
@@ -146,18 +146,18 @@ inline void button_bar(Ref& r, int selected) {
         int n;
         int fg;
     } bar[] = {
-        {7, 9, "█", 1, Grey},     {8, 9, "▀", 42, Grey},    {50, 9, "█", 1, DarkGrey},
-        {7, 10, "█", 1, Grey},    {8, 10, " ", 42, Grey},   {50, 10, "█", 1, DarkGrey},
-        {7, 11, "█", 1, Grey},    {8, 11, "▄", 42, DarkGrey}, {50, 11, "█", 1, DarkGrey},
-        {13, 10, "tarten", 1, Black}, {27, 10, "bbruch", 1, Black}, {42, 10, "ilfe", 1, Black},
+        {7, 9, "█", 1, LIGHTGRAY},    {8, 9, "▀", 42, LIGHTGRAY},   {50, 9, "█", 1, DARKGRAY},
+        {7, 10, "█", 1, LIGHTGRAY},   {8, 10, " ", 42, LIGHTGRAY},  {50, 10, "█", 1, DARKGRAY},
+        {7, 11, "█", 1, LIGHTGRAY},   {8, 11, "▄", 42, DARKGRAY},   {50, 11, "█", 1, DARKGRAY},
+        {13, 10, "tarten", 1, BLACK}, {27, 10, "bbruch", 1, BLACK}, {42, 10, "ilfe", 1, BLACK},
     };
-    for (const auto& b : bar) r.repeat(b.col, b.row, b.text, b.n, b.fg, Cyan);
+    for (const auto& b : bar) r.repeat(b.col, b.row, b.text, b.n, b.fg, CYAN);
     const struct {
         int col;
         const char* letter;
     } hot[] = {{12, "S"}, {26, "A"}, {41, "H"}};
     for (int i = 0; i < 3; ++i)
-        r.text(hot[i].col, 10, hot[i].letter, i == selected ? White : DarkGrey, Cyan);
+        r.text(hot[i].col, 10, hot[i].letter, i == selected ? WHITE : DARKGRAY, CYAN);
 }
 
 // One run of the scanner in a directory of its own with a count file,

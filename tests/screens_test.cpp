@@ -1,12 +1,11 @@
 // Whole screens of the scanner (menu, help page, finished scan, farewell)
-// compared cell by cell with references painted from the layout tables.
+// compared cell by cell with references painted from the fixture's tables of
+// texts, positions and colours (screens_fixture.h).
 #include "screens_fixture.h"
 
 namespace {
 
 using namespace screens;
-
-constexpr int kRight = 77;
 
 Ref help_page(const Clock& c) {
     Ref r = framed(c);
@@ -31,34 +30,34 @@ Ref help_page(const Clock& c) {
         "haben keinen Einfluß auf Ihre Arbeit mit dem Computer !!",
     };
     for (int i = 0; i < 18; ++i)
-        if (lines[i]) r.text(3, 3 + i, lines[i], White, Blue);
-    r.text(3, 23, "Timon Hallstrup", White, Blue);
+        if (lines[i]) r.text(3, 3 + i, lines[i], WHITE, BLUE);
+    r.text(3, 23, "Timon Hallstrup", WHITE, BLUE);
     return r;
 }
 
 Ref finished_scan(const Clock& c, const std::string& count) {
     Ref r = framed(c);
-    r.text(3, 3, "Systemanalyse [...............]", Grey, Blue);
-    r.text(35, 3, "ok", Grey, Blue);
+    r.text(3, 3, "Systemanalyse [...............]", LIGHTGRAY, BLUE);
+    r.text(35, 3, "ok", LIGHTGRAY, BLUE);
     for (int row : {8, 13}) {
         r.text(12, row - 2, (row == 8 ? "1" : "2") + std::string(". Suche nach Leerbau-Chips:"),
-               White, Blue);
-        r.text(6, row, "0% ", White, Blue);
-        r.repeat(9, row, " ", 35, White, Red);
-        r.text(44, row, " 100%", White, Blue);
+               WHITE, BLUE);
+        r.text(6, row, "0% ", WHITE, BLUE);
+        r.repeat(9, row, " ", 35, WHITE, RED);
+        r.text(44, row, " 100%", WHITE, BLUE);
     }
-    r.text(4, 20, "Analyse:", 2, Blue);
-    r.text(4, 21, "--------", 2, Blue);
-    r.text(4, 22, "Ihr Computer besitzt " + count + " Leerbau-Chips !!", 2, Blue);
+    r.text(4, 20, "Analyse:", GREEN, BLUE);
+    r.text(4, 21, "--------", GREEN, BLUE);
+    r.text(4, 22, "Ihr Computer besitzt " + count + " Leerbau-Chips !!", GREEN, BLUE);
     return r;
 }
 
 Ref farewell(const std::string& working_time) {
-    Ref r(Black);
-    r.text(1, 2, "Vielen Dank für die Benutzung von Timon Hallstrup's ", White, Black);
-    r.text(53, 2, "Leerbau-Scanner", Blinking | 2, Black);
-    r.text(1, 3, "Die Arbeitszeit betrug " + working_time, White, Black);
-    r.text(1, 5, "Kontakte über Email (Internet): leerbau-scanner@example.org", White, Black);
+    Ref r(BLACK);
+    r.text(1, 2, "Vielen Dank für die Benutzung von Timon Hallstrup's ", WHITE, BLACK);
+    r.text(53, 2, "Leerbau-Scanner", BLINK | GREEN, BLACK);
+    r.text(1, 3, "Die Arbeitszeit betrug " + working_time, WHITE, BLACK);
+    r.text(1, 5, "Kontakte über Email (Internet): leerbau-scanner@example.org", WHITE, BLACK);
     return r;
 }
 
@@ -73,13 +72,13 @@ TEST_F(ScreensTest, MenuAsDrawn) {
 
 TEST_F(ScreensTest, HelpPage) {
     console().key_at(0, 'h');
-    console().key_at(2000, 13);
+    console().key_at(2000, con::key::kEnter);
     EXPECT_FALSE(run());
     EXPECT_EQ(differences(console().screen(), help_page({"23.12.2026", "10:00:02", " 0:00:02"})), "");
 }
 
 TEST_F(ScreensTest, FinishedScan) {
-    console().key_at(0, 13);
+    console().key_at(0, con::key::kEnter);
     EXPECT_FALSE(run());
     EXPECT_EQ(console().elapsed_ms(), 79500);
     EXPECT_EQ(differences(console().screen(),
@@ -90,7 +89,7 @@ TEST_F(ScreensTest, FinishedScan) {
 TEST_F(ScreensTest, MenuRedrawnWithStartenAfterScanAndHelp) {
     // Hilfe was selected last; the menu comes back with Starten.
     console().key_at(0, 'h');
-    console().key_at(0, 13);
+    console().key_at(0, con::key::kEnter);
     console().key_at(1000, 'x');  // leaves the help page
     console().key_at(1000, 13);   // starts the scan
     console().key_at(1000, 'x');  // queued: ends the scan's final wait
@@ -101,7 +100,7 @@ TEST_F(ScreensTest, MenuRedrawnWithStartenAfterScanAndHelp) {
 }
 
 TEST_F(ScreensTest, Farewell) {
-    console().extended_at(0, kRight);
+    console().extended_at(0, con::scan::kRight);
     console().key_at(75000, 13);
     EXPECT_TRUE(run());
     EXPECT_EQ(differences(console().screen(), farewell(" 0:01:15")), "");
@@ -111,7 +110,7 @@ TEST_F(ScreensTest, Farewell) {
 
 TEST_F(ScreensTest, FarewellWithStdoutRedirected) {
     console().stdout_to_screen = false;
-    console().extended_at(0, kRight);
+    console().extended_at(0, con::scan::kRight);
     console().key_at(75000, 13);
     EXPECT_TRUE(run());
     EXPECT_EQ(console().captured_stdout,
@@ -119,15 +118,15 @@ TEST_F(ScreensTest, FarewellWithStdoutRedirected) {
               "\nDie Arbeitszeit betrug  0:01:15\n"
               "\nKontakte über Email (Internet): leerbau-scanner@example.org"
               "\n  \n\n");
-    Ref want(Black);
-    want.text(1, 1, "Leerbau-Scanner", Blinking | 2, Black);
+    Ref want(BLACK);
+    want.text(1, 1, "Leerbau-Scanner", BLINK | GREEN, BLACK);
     EXPECT_EQ(differences(console().screen(), want), "");
 }
 
 // Row 24 holds nothing but the walls, and column 80 nothing at all, in
 // every write of a run through all screens.
 TEST_F(ScreensTest, Row24AndColumn80StayEmpty) {
-    console().key_at(0, 13);       // scan
+    console().key_at(0, con::key::kEnter);  // scan
     console().key_at(80000, 'x');  // back to the menu
     console().key_at(81000, 'h');
     console().key_at(81000, 13);   // help

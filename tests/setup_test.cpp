@@ -206,7 +206,7 @@ TEST_F(SetupRun, OldProgramAndTempFile) {
     }
 }
 
-// A directory of that name is no program: step two does nothing with it.
+// A directory of that name is no program: removing the old program leaves it alone.
 TEST_F(SetupRun, OldProgramThatIsADirectory) {
     write_file(at(countfile::kName), "99\n");
     fs::create_directory(at(setup::kOldProgram));

@@ -1,30 +1,30 @@
-// The terminal console on a real pseudo-terminal: the terminal is given
-// back on every way out, keys arrive decoded, a resize repaints, and
-// without a terminal the program says so.
+// The terminal console's contract on a real pseudo-terminal: the terminal
+// is given back on every way out, keys arrive decoded, a resize repaints, a
+// pause keeps looking after the terminal, standard output on the terminal
+// goes through the screen, and without a terminal the program says so. The
+// whole program under the same things is in faults_test.cpp.
 //
 // The program under test is this test binary itself: started with
 // LEERBAU_TERM_HELPER=<mode> it runs a tiny console program (below)
 // instead of the tests, so that it takes the screen and waits for keys
 // however far the scanner's own menu has come.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console.h"
 #include "pty_session.h"
+#include "run_program.h"
+#include "terminal.h"
 #include "text.h"
+#include "vt_screen.h"
 
 namespace {
 
@@ -43,34 +43,11 @@ int run_keys() {
     }
 }
 
-// Ctrl-Z needs job control: a process group that is not orphaned and is
-// the terminal's foreground group, as a shell would set up.
-int run_job() {
-    const pid_t worker = fork();
-    if (worker == 0) {
-        signal(SIGTTOU, SIG_IGN);
-        setpgid(0, 0);
-        tcsetpgrp(STDIN_FILENO, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        return run_keys();
-    }
-    int st = 0;
-    for (;;) {
-        if (waitpid(worker, &st, WUNTRACED) < 0) return 99;
-        if (WIFSTOPPED(st)) {
-            con::printf("stopped %d\n", static_cast<int>(worker));
-            continue;
-        }
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + WTERMSIG(st);
-    }
-}
-
 int helper_main(const std::string& mode) {
     text::init_locale();
     if (mode == "nohup") signal(SIGHUP, SIG_IGN);
     con::install(con::terminal_console());
     con::_setcursortype(0);
-    if (mode == "job") return run_job();
     if (mode == "pause") {
         // A long pause: the terminal is looked after during it, not after it.
         con::clrscr();
@@ -97,126 +74,54 @@ const bool g_is_helper = [] {
 
 // --- The test side -----------------------------------------------------------
 
-constexpr int kPatienceMs = 5000;  // only a bound for a hung test, not a timing check
+using testutil::PtySession;
 
-// Reads what is there from `fd` into `buf` until `needle` is in it after
-// `from`; false after kPatienceMs or at end of file.
-bool read_until(int fd, std::string& buf, const std::string& needle, size_t from = 0) {
-    for (int waited = 0; buf.find(needle, from) == std::string::npos;) {
-        pollfd p{fd, POLLIN, 0};
-        if (waited >= kPatienceMs) return false;
-        if (poll(&p, 1, 50) <= 0) {
-            waited += 50;
-            continue;
-        }
-        char tmp[4096];
-        const ssize_t n = read(fd, tmp, sizeof tmp);
-        if (n <= 0) return buf.find(needle, from) != std::string::npos;
-        buf.append(tmp, static_cast<size_t>(n));
-    }
-    return true;
-}
+constexpr double kPatience = 5;  // seconds: only a bound for a hung test, not a timing check
 
-// Waits for the child; false if it is still there after kPatienceMs.
-bool reap(pid_t pid, int& status) {
-    for (int waited = 0; waited < kPatienceMs; waited += 10) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return true;
-        usleep(10000);
-    }
-    return false;
-}
-
-struct Child {
-    pid_t pid = -1;
-    int master = -1;
-    int slave = -1;  // kept open to look at the terminal's modes
-    int out = -1;    // the child's standard output, unless it is the terminal
-    termios before{};
-    std::string tty;   // everything the child wrote to the terminal
-    std::string text;  // everything on its standard output
-
-    ~Child() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        for (int fd : {master, slave, out}) {
-            if (fd >= 0) close(fd);
-        }
-    }
-    termios modes() const {
-        termios t{};
-        tcgetattr(slave, &t);
-        return t;
-    }
-    void type(const std::string& s) const {
-        ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-    }
-};
-
-// Starts the helper in `mode` on a new pty of `cols` x `rows`.
-void spawn(Child& c, const char* mode, bool stdout_to_pipe = true, int cols = 80, int rows = 25) {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ASSERT_EQ(openpty(&c.master, &c.slave, nullptr, nullptr, &ws), 0);
-    c.before = c.modes();
-    int pipefd[2] = {-1, -1};
-    if (stdout_to_pipe) {
-        ASSERT_EQ(pipe(pipefd), 0);
-    }
-    c.pid = fork();
-    ASSERT_GE(c.pid, 0);
-    if (c.pid == 0) {
-        setsid();
-        ioctl(c.slave, TIOCSCTTY, 0);
-        dup2(c.slave, 0);
-        dup2(stdout_to_pipe ? pipefd[1] : c.slave, 1);
-        dup2(c.slave, 2);
-        for (int fd = 3; fd < 256; ++fd) close(fd);
-        rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        setenv("LEERBAU_TERM_HELPER", mode, 1);
-        setenv("TERM", "xterm", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        unsetenv("COLORTERM");
-        execl("/proc/self/exe", "term-helper", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (stdout_to_pipe) {
-        close(pipefd[1]);
-        c.out = pipefd[0];
-    }
+// The helper in `mode` on a new pty of `cols` x `rows`, its standard output
+// a pipe to the test unless `stdout_to_pipe` is false.
+std::unique_ptr<PtySession> spawn_helper(const char* mode, bool stdout_to_pipe = true,
+                                         int cols = 80, int rows = 25) {
+    PtySession::Options o;
+    o.env = {std::string("LEERBAU_TERM_HELPER=") + mode, "TERM=xterm"};
+    o.cols = cols;
+    o.rows = rows;
+    o.stdout_to_pipe = stdout_to_pipe;
+    o.argv0 = "term-helper";
+    return std::make_unique<PtySession>("/proc/self/exe", std::vector<std::string>{}, o);
 }
 
 // The screen is up: drawn, in raw mode.
-void wait_drawn(Child& c) {
-    ASSERT_TRUE(read_until(c.master, c.tty, "Leerbau")) << c.tty;
-    EXPECT_FALSE(testutil::same_termios(c.modes(), c.before));
-    EXPECT_EQ(c.modes().c_lflag & ICANON, 0u);
-    EXPECT_NE(c.modes().c_lflag & ISIG, 0u);  // Ctrl-C must still raise SIGINT
+void wait_drawn(PtySession& s) {
+    ASSERT_TRUE(s.wait_for("Leerbau", kPatience)) << s.output();
+    EXPECT_FALSE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+    EXPECT_EQ(s.current_termios().c_lflag & ICANON, 0u);
+    EXPECT_NE(s.current_termios().c_lflag & ISIG, 0u);  // Ctrl-C must still raise SIGINT
 }
 
-// Everything the terminal must get back, after position `from` of its output.
-void expect_given_back(const Child& c, size_t from) {
-    const std::string tail = c.tty.substr(from);
+// Everything the terminal must get back, after position `from` of its
+// output, and nothing written after the restoring sequence.
+void expect_given_back(const PtySession& s, size_t from) {
+    const std::string tail = s.output().substr(from);
     EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << tail;
     EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos) << tail;
     EXPECT_NE(tail.find("\x1b[0m"), std::string::npos) << tail;
-    EXPECT_TRUE(testutil::same_termios(c.modes(), c.before));
+    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+    const std::string& out = s.output();
+    EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h") << "stray output after restore";
 }
 
 TEST(TerminalPty, TakingTheScreen) {
-    Child c;
-    spawn(c, "keys");
-    wait_drawn(c);
+    auto s = spawn_helper("keys");
+    wait_drawn(*s);
+    const std::string& tty = s->output();
     // Auto-wrap off before the first cell, cursor hidden, the screen cleared;
     // no alternate screen, so that the last screen stays after the end.
-    EXPECT_EQ(c.tty.find("\x1b[?7l"), 0u) << c.tty;
-    EXPECT_NE(c.tty.find("\x1b[2J"), std::string::npos);
-    EXPECT_NE(c.tty.find("\x1b[?25l"), std::string::npos);
-    EXPECT_EQ(c.tty.find("\x1b[?1049h"), std::string::npos);
-    EXPECT_NE(c.tty.find("\x1b[0;97;44m"), std::string::npos);  // white on blue
+    EXPECT_EQ(tty.find("\x1b[?7l"), 0u) << tty;
+    EXPECT_NE(tty.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(tty.find("\x1b[?25l"), std::string::npos);
+    EXPECT_EQ(tty.find("\x1b[?1049h"), std::string::npos);
+    EXPECT_NE(tty.find("\x1b[0;97;44m"), std::string::npos);  // white on blue
 }
 
 struct Ending {
@@ -226,29 +131,36 @@ struct Ending {
     int killed_by;      // the signal that ends the process, 0 for a normal end
 };
 
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
+}
+
 class GivenBack : public testing::TestWithParam<Ending> {};
 
 TEST_P(GivenBack, TermiosSequencesAndCursorPlace) {
     const Ending& e = GetParam();
-    Child c;
-    spawn(c, "keys");
-    wait_drawn(c);
-    const size_t drawn = c.tty.size();
-    if (e.signal != 0) kill(c.pid, e.signal);
-    if (e.typed != nullptr) c.type(e.typed);
-    int status = 0;
-    ASSERT_TRUE(reap(c.pid, status)) << "still running";
-    c.pid = -1;
-    ASSERT_TRUE(read_until(c.master, c.tty, "\x1b[?25h", drawn)) << c.tty.substr(drawn);
-    expect_given_back(c, drawn);
+    auto s = spawn_helper("keys");
+    wait_drawn(*s);
+    const size_t drawn = s->output().size();
+    if (e.signal != 0) s->signal(e.signal);
+    if (e.typed != nullptr) s->type(e.typed);
+    ASSERT_TRUE(s->wait_exit(kPatience)) << "still running";
+    ASSERT_TRUE(s->wait_for("\x1b[?25h", kPatience, drawn)) << s->output().substr(drawn);
+    expect_given_back(*s, drawn);
     // The cursor goes to column 1 under the last text ("Leerbau" on row 2).
-    EXPECT_NE(c.tty.find("\x1b[3;1H", drawn), std::string::npos) << c.tty.substr(drawn);
+    EXPECT_NE(s->output().find("\x1b[3;1H", drawn), std::string::npos) << s->output().substr(drawn);
+    testutil::VtScreen vt(80, 25);
+    vt.feed(s->output());
+    EXPECT_TRUE(vt.cursor_visible());
+    EXPECT_TRUE(vt.autowrap());
+    EXPECT_EQ(vt.cursor_row(), 3);
+    EXPECT_EQ(vt.cursor_col(), 1);
     if (e.killed_by != 0) {
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), e.killed_by);
+        ASSERT_TRUE(WIFSIGNALED(s->status())) << s->status();
+        EXPECT_EQ(WTERMSIG(s->status()), e.killed_by);
     } else {
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(WIFEXITED(s->status()));
+        EXPECT_EQ(WEXITSTATUS(s->status()), 0);
     }
 }
 
@@ -271,130 +183,106 @@ TEST(TerminalPty, HangUpEndsTheProgram) {
     } cases[] = {{"keys", true}, {"nohup", false}};
     for (const auto& hc : cases) {
         SCOPED_TRACE(hc.mode);
-        Child c;
-        spawn(c, hc.mode);
-        wait_drawn(c);
-        close(c.slave);
-        c.slave = -1;
-        close(c.master);
-        c.master = -1;
-        int status = 0;
-        ASSERT_TRUE(reap(c.pid, status)) << "still running after the hang-up";
-        c.pid = -1;
+        auto s = spawn_helper(hc.mode);
+        wait_drawn(*s);
+        s->hang_up();
+        ASSERT_TRUE(s->wait_exit(kPatience)) << "still running after the hang-up";
         if (hc.by_signal) {
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), SIGHUP);
+            ASSERT_TRUE(WIFSIGNALED(s->status())) << s->status();
+            EXPECT_EQ(WTERMSIG(s->status()), SIGHUP);
         } else {
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), 2);
+            ASSERT_TRUE(WIFEXITED(s->status())) << s->status();
+            EXPECT_EQ(WEXITSTATUS(s->status()), 2);
         }
     }
 }
 
 TEST(TerminalPty, KeysArriveDecoded) {
-    Child c;
-    spawn(c, "keys");
-    wait_drawn(c);
-    c.type("\x1b[C\x1bOD\r\n\t\x7f\xc3\xbc\x1b[1;5A\x1b[24~");
-    ASSERT_TRUE(read_until(c.out, c.text, "134\n")) << c.text;
-    EXPECT_EQ(c.text, "0\n77\n0\n75\n13\n9\n8\n129\n0\n72\n0\n134\n");
+    auto s = spawn_helper("keys");
+    wait_drawn(*s);
+    s->type("\x1b[C\x1bOD\r\n\t\x7f\xc3\xbc\x1b[1;5A\x1b[24~");
+    ASSERT_TRUE(s->wait_for_stdout("134\n", kPatience)) << s->stdout_text();
+    EXPECT_EQ(s->stdout_text(), "0\n77\n0\n75\n13\n9\n8\n129\n0\n72\n0\n134\n");
     // A lone Esc comes out on its own after the short wait.
-    c.text.clear();
-    c.type("\x1b");
-    ASSERT_TRUE(read_until(c.out, c.text, "27\n")) << c.text;
-    c.type("q");
-    ASSERT_TRUE(read_until(c.out, c.text, "113\n")) << c.text;
-    EXPECT_EQ(c.text, "27\n113\n");
+    const size_t from = s->stdout_text().size();
+    s->type("\x1b");
+    ASSERT_TRUE(s->wait_for_stdout("27\n", kPatience, from)) << s->stdout_text();
+    s->type("q");
+    ASSERT_TRUE(s->wait_for_stdout("113\n", kPatience, from)) << s->stdout_text();
+    EXPECT_EQ(s->stdout_text().substr(from), "27\n113\n");
 }
 
+// Too small a window shows the notice with the size needed; once the
+// window is large enough the screen comes back whole, nothing of the notice
+// left, the keys still work and the end gives the terminal back. Both ways
+// in: shrunk while the screen is up, and small from the start.
 TEST(TerminalPty, ResizeShowsNoticeThenScreenAgain) {
-    Child c;
-    spawn(c, "keys");
-    wait_drawn(c);
-    winsize small{};
-    small.ws_col = 60;
-    small.ws_row = 20;
-    ioctl(c.master, TIOCSWINSZ, &small);
-    size_t from = c.tty.size();
-    ASSERT_TRUE(
-        read_until(c.master, c.tty, "Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20", from))
-        << c.tty.substr(from);
-    from = c.tty.size();
-    winsize ok{};
-    ok.ws_col = 80;
-    ok.ws_row = 24;
-    ioctl(c.master, TIOCSWINSZ, &ok);
-    ASSERT_TRUE(read_until(c.master, c.tty, "Leerbau", from)) << c.tty.substr(from);
-    EXPECT_NE(c.tty.find("\x1b[2J", from), std::string::npos);  // nothing stale left
-    // The keys still work and the end puts the cursor under the text.
-    c.type("q");
-    int status = 0;
-    ASSERT_TRUE(reap(c.pid, status));
-    c.pid = -1;
-    ASSERT_TRUE(read_until(c.master, c.tty, "\x1b[?25h", from));
-    expect_given_back(c, from);
+    struct Size {
+        int cols, rows;
+    };
+    const struct {
+        const char* name;
+        Size start, small, large;
+    } cases[] = {
+        {"shrunk_then_grown", {80, 25}, {60, 20}, {80, 24}},
+        {"started_small", {60, 20}, {60, 20}, {80, 25}},
+    };
+    for (const auto& rc : cases) {
+        SCOPED_TRACE(rc.name);
+        auto s = spawn_helper("keys", true, rc.start.cols, rc.start.rows);
+        size_t from = 0;
+        if (rc.start.cols >= 80) {
+            wait_drawn(*s);
+            from = s->output().size();
+            s->resize(rc.small.cols, rc.small.rows);
+        }
+        const std::string notice = "Fenster zu klein: mindestens 80x24 nötig, jetzt " +
+                                   std::to_string(rc.small.cols) + "x" +
+                                   std::to_string(rc.small.rows);
+        ASSERT_TRUE(s->wait_for(notice, kPatience, from)) << s->output().substr(from);
+        from = s->output().size();
+        s->resize(rc.large.cols, rc.large.rows);
+        ASSERT_TRUE(s->wait_for("Leerbau", kPatience, from)) << s->output().substr(from);
+        s->settle(0.2);
+        EXPECT_NE(s->output().find("\x1b[2J", from), std::string::npos);  // nothing stale left
+        testutil::VtScreen vt(rc.large.cols, rc.large.rows);
+        vt.feed(s->output().substr(from));
+        EXPECT_EQ(vt.row(2).substr(0, 8), " Leerbau");
+        EXPECT_FALSE(vt.contains("klein"));
+        s->type("q");
+        ASSERT_TRUE(s->wait_exit(kPatience));
+        ASSERT_TRUE(s->wait_for("\x1b[?25h", kPatience, from));
+        expect_given_back(*s, from);
+    }
 }
 
 // A pause sleeps in the same wait as a key wait: a resize is shown at once,
 // and keys typed meanwhile stay queued for later.
 TEST(TerminalPty, PauseHandlesResizeAndKeepsKeys) {
-    Child c;
-    spawn(c, "pause");
-    wait_drawn(c);
-    c.type("x");
-    winsize small{};
-    small.ws_col = 70;
-    small.ws_row = 24;
-    ioctl(c.master, TIOCSWINSZ, &small);
-    ASSERT_TRUE(read_until(c.master, c.tty, "jetzt 70x24")) << c.tty;
-    pollfd p{c.out, POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 0), 0) << "the notice came only after the pause";
-    ASSERT_TRUE(read_until(c.out, c.text, "120\n")) << c.text;
-    EXPECT_EQ(c.text, "pause over\n120\n");
+    auto s = spawn_helper("pause");
+    wait_drawn(*s);
+    s->type("x");
+    s->resize(70, 24);
+    ASSERT_TRUE(s->wait_for("jetzt 70x24", kPatience)) << s->output();
+    EXPECT_EQ(s->stdout_text(), "") << "the notice came only after the pause";
+    ASSERT_TRUE(s->wait_for_stdout("120\n", kPatience)) << s->stdout_text();
+    EXPECT_EQ(s->stdout_text(), "pause over\n120\n");
 }
 
 TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
-    Child c;
-    spawn(c, "printf", false);
-    int status = 0;
-    ASSERT_TRUE(reap(c.pid, status));
-    c.pid = -1;
-    ASSERT_TRUE(read_until(c.master, c.tty, "\x1b[?25h")) << c.tty;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto s = spawn_helper("printf", false);
+    ASSERT_TRUE(s->wait_exit(kPatience));
+    const std::string& tty = s->output();
+    ASSERT_NE(tty.find("\x1b[?25h"), std::string::npos) << tty;
+    EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0);
     // "Hallo" on row 1, the line end moves to row 2, cprintf goes on there;
     // at the end the cursor stands under "Welt".
-    const size_t hallo = c.tty.find("\x1b[0;37;40mHallo ");
-    EXPECT_NE(hallo, std::string::npos) << c.tty;
-    EXPECT_GT(c.tty.find("\x1b[2;1HWelt "), hallo) << c.tty;
-    EXPECT_EQ(c.tty.find('\n'), std::string::npos) << c.tty;  // no raw line end
-    EXPECT_NE(c.tty.find("\x1b[3;1H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << c.tty;
-    expect_given_back(c, 0);
-}
-
-TEST(TerminalPty, CtrlZStopsGivenBackAndContinueRepaints) {
-    Child c;
-    spawn(c, "job");
-    wait_drawn(c);
-    size_t from = c.tty.size();
-    c.type("\x1a");
-    ASSERT_TRUE(read_until(c.out, c.text, "\n")) << c.text;
-    ASSERT_EQ(c.text.rfind("stopped ", 0), 0u) << c.text;
-    const pid_t worker = std::atoi(c.text.c_str() + 8);
-    ASSERT_TRUE(read_until(c.master, c.tty, "\x1b[?25h", from));
-    expect_given_back(c, from);
-
-    from = c.tty.size();
-    kill(worker, SIGCONT);
-    ASSERT_TRUE(read_until(c.master, c.tty, "Leerbau", from)) << c.tty.substr(from);
-    EXPECT_NE(c.tty.find("\x1b[?7l", from), std::string::npos);
-    EXPECT_NE(c.tty.find("\x1b[2J", from), std::string::npos);
-    EXPECT_FALSE(testutil::same_termios(c.modes(), c.before));
-
-    c.type("q");
-    int status = 0;
-    ASSERT_TRUE(reap(c.pid, status));
-    c.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const size_t hallo = tty.find("\x1b[0;37;40mHallo ");
+    EXPECT_NE(hallo, std::string::npos) << tty;
+    EXPECT_GT(tty.find("\x1b[2;1HWelt "), hallo) << tty;
+    EXPECT_EQ(tty.find('\n'), std::string::npos) << tty;  // no raw line end
+    EXPECT_NE(tty.find("\x1b[3;1H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << tty;
+    expect_given_back(*s, 0);
 }
 
 // Without a controlling terminal: the start-up messages still come out; a
@@ -403,56 +291,34 @@ TEST(NoTerminal, MessageAndExitCode) {
     struct {
         const char* name;
         const char* exe;
-        bool helper;
+        const char* argv0;
+        const char* count;  // the count file's content, or null for none
         int exit_code;
         const char* out;
         const char* err_prefix;
     } cases[] = {
-        {"drawing", "/proc/self/exe", true, 1, "", "term-helper: kein Terminal vorhanden: "},
-        {"startup_message", SCANNER_BIN, false, 0, "\nKann Datei LEERBAU.1 nicht finden\n", ""},
+        {"helper_drawing", "/proc/self/exe", "term-helper", nullptr, 1, "",
+         "term-helper: kein Terminal vorhanden: "},
+        {"scanner_drawing", SCANNER_BIN, "scanner", "7\n", 1, "",
+         "scanner: kein Terminal vorhanden: "},
+        {"startup_message", SCANNER_BIN, "scanner", nullptr, 0,
+         "\nKann Datei LEERBAU.1 nicht finden\n", ""},
     };
-    char dir[] = "/tmp/leerbau-noterm-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);  // no count file there
     for (const auto& nc : cases) {
         SCOPED_TRACE(nc.name);
-        int out[2], err[2];
-        ASSERT_EQ(pipe(out), 0);
-        ASSERT_EQ(pipe(err), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            setsid();  // no controlling terminal from here on
-            const int null = open("/dev/null", O_RDONLY);
-            dup2(null, 0);
-            dup2(out[1], 1);
-            dup2(err[1], 2);
-            for (int fd = 3; fd < 256; ++fd) close(fd);
-            if (chdir(dir) != 0) _exit(126);
-            if (nc.helper) setenv("LEERBAU_TERM_HELPER", "keys", 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
-            execl(nc.exe, nc.helper ? "term-helper" : "scanner", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        std::string o, e;
-        read_until(out[0], o, "\x01");  // to end of file
-        read_until(err[0], e, "\x01");
-        close(out[0]);
-        close(err[0]);
-        int status = 0;
-        ASSERT_TRUE(reap(pid, status));
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), nc.exit_code);
-        EXPECT_EQ(o, nc.out);
+        testutil::TempDir dir;
+        if (nc.count != nullptr) testutil::write_file(dir.path() / "leerbau.1", nc.count);
+        const auto r = testutil::run(nc.exe, {}, dir.path(), "C.UTF-8",
+                                     {"LEERBAU_TERM_HELPER=keys"}, nc.argv0);
+        EXPECT_EQ(r.exit_code, nc.exit_code);
+        EXPECT_EQ(r.out, nc.out);
         if (*nc.err_prefix == '\0') {
-            EXPECT_EQ(e, "");
+            EXPECT_EQ(r.err, "");
         } else {
-            EXPECT_EQ(e.rfind(nc.err_prefix, 0), 0u) << e;
-            EXPECT_EQ(e.find('\n'), e.size() - 1) << e;  // one line
+            EXPECT_EQ(r.err.rfind(nc.err_prefix, 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
         }
     }
-    rmdir(dir);
 }
 
 }  // namespace

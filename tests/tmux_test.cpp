@@ -206,6 +206,35 @@ TEST_F(TmuxScanner, SelectionFollowsRightLeftAndTab) {
     }
 }
 
+// Where TERM says the terminal repeats characters and erases in the
+// current colour, the screen goes out shorter; tmux must show it cell for
+// cell as the plain output of a terminal it knows nothing about.
+TEST_F(TmuxScanner, ShortFormsShowThePlainScreen) {
+    const char* terms[] = {"TERM=xterm-256color", "TERM=leerbau-unknown-256color"};
+    Pane panes[2];
+    for (int i = 0; i < 2; ++i) {
+        start("7\n", terms[i]);
+        ASSERT_TRUE(shows("Starten"));
+        keys("h Enter");
+        ASSERT_TRUE(shows("Hilfetext zu Leerbau-Scanner !")) << text();
+        panes[i] = pane();
+        TearDown();
+        socket_.clear();
+    }
+    ASSERT_EQ(panes[0].size(), panes[1].size());
+    for (size_t r = 0; r < panes[0].size(); ++r) {
+        if (r == 17 || r == 19) continue;  // the clock fields tick on
+        ASSERT_EQ(panes[0][r].size(), panes[1][r].size()) << "row " << r + 1;
+        for (size_t c = 0; c < panes[0][r].size(); ++c) {
+            const Cell& a = panes[0][r][c];
+            const Cell& b = panes[1][r][c];
+            EXPECT_TRUE(a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink)
+                << "cell " << c + 1 << "," << r + 1 << ": " << a.ch << " " << a.fg << "/" << a.bg
+                << " against " << b.ch << " " << b.fg << "/" << b.bg;
+        }
+    }
+}
+
 TEST_F(TmuxScanner, HilfeShowsTheHelpPage) {
     start();
     ASSERT_TRUE(shows("Starten"));

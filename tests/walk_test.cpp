@@ -1,5 +1,7 @@
 // The scan's disk walk on a small tree of its own: what it looks at, what it
 // leaves alone, and where it stops.
+#include "walk.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "run_program.h"
-#include "scanner/walk.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace con {
@@ -25,7 +26,16 @@ std::string vformat(const char* fmt, va_list ap) {
 }  // namespace
 
 void install(Console* c) { g_console = c; }
-Console& current() { return *g_console; }
+
+Console& current() {
+    // A programming error, not a user's: said plainly, then a core dump
+    // that shows the caller, instead of a null dereference.
+    if (g_console == nullptr) {
+        std::fputs("con::current: no console installed (con::install was not called)\n", stderr);
+        std::abort();
+    }
+    return *g_console;
+}
 
 void clrscr() {
     current().ensure_taken();

@@ -11,25 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace con {
+#include "console.h"  // the key and scan codes the decoder produces
 
-// PC scan codes of the extended keys (each arrives as 0, then the code).
-namespace scan {
-inline constexpr int kF1 = 59;  // F1..F10 are 59..68
-inline constexpr int kHome = 71;
-inline constexpr int kUp = 72;
-inline constexpr int kPgUp = 73;
-inline constexpr int kLeft = 75;
-inline constexpr int kRight = 77;
-inline constexpr int kEnd = 79;
-inline constexpr int kDown = 80;
-inline constexpr int kPgDn = 81;
-inline constexpr int kInsert = 82;
-inline constexpr int kDelete = 83;
-inline constexpr int kF11 = 133;
-inline constexpr int kF12 = 134;
-inline constexpr int kShiftTab = 15;
-}  // namespace scan
+namespace con {
 
 class KeyDecoder {
   public:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "cp437.h"
 #include "text.h"
 
@@ -73,9 +74,9 @@ std::string sgr(uint8_t attr, ColorMode mode) {
     if (mode == ColorMode::mono) {
         const int fg = attr_fg(attr);
         const int bg = attr_bg(attr);
-        if (fg == 8) s += ";2";
+        if (fg == DARKGRAY) s += ";2";
         if (attr_blink(attr)) s += ";5";
-        if (bg == 4 || bg == 6 || (bg == 3 && fg == 15)) s += ";7";
+        if (bg == RED || bg == BROWN || (bg == CYAN && fg == WHITE)) s += ";7";
         return s + 'm';
     }
     if (attr_blink(attr)) s += ";5";
@@ -83,6 +84,19 @@ std::string sgr(uint8_t attr, ColorMode mode) {
     append_color(s, attr_bg(attr), true, mode);
     s += 'm';
     return s;
+}
+
+std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode) {
+    // Without colours every attribute is a mode of its own; from a reset
+    // is as short as undoing them one by one.
+    if (mode == ColorMode::mono) return sgr(to, mode);
+    std::string s = "\x1b[";
+    if (attr_blink(from) != attr_blink(to)) s += attr_blink(to) ? ";5" : ";25";
+    if (attr_fg(from) != attr_fg(to)) append_color(s, attr_fg(to), false, mode);
+    if (attr_bg(from) != attr_bg(to)) append_color(s, attr_bg(to), true, mode);
+    if (s.size() == 2) return {};
+    s.erase(2, 1);  // the first parameter's separator
+    return s + 'm';
 }
 
 int terminal_row(int row, int term_rows) {
@@ -151,7 +165,7 @@ void Renderer::set_rows(int rows) {
 
 void Renderer::move(int trow, int col, std::string& out) {
     if (cur_row_ == trow && cur_col_ == col) return;
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", trow, col);
     out += buf;
     cur_row_ = trow;
@@ -167,6 +181,36 @@ void Renderer::glyph(uint8_t ch, std::string& out) const {
     int len = 0;
     append_utf8(cp437_to_unicode(ch), buf, len);
     out.append(buf, static_cast<size_t>(len));
+}
+
+void Renderer::run(const Cell& cell, int n, std::string& out, bool& moved) {
+    std::string one;
+    glyph(cell.ch, one);
+    char seq[16];
+    // REP repeats the character just written, attributes and all; only a
+    // plain ASCII one, since some terminals (tmux) repeat nothing after a
+    // character of several UTF-8 bytes.
+    if (caps_.rep && n > 1 && one.size() == 1) {
+        const int len = std::snprintf(seq, sizeof seq, "\x1b[%db", n - 1);
+        if (static_cast<size_t>(len) < one.size() * static_cast<size_t>(n - 1)) {
+            out += one;
+            out.append(seq, static_cast<size_t>(len));
+            return;
+        }
+    }
+    // ECH blanks in the current background but leaves the cursor; it needs
+    // bce, and a background told by colour alone (reverse video is not
+    // erased with), and pays only against the cursor move after it.
+    if (caps_.bce && cell.ch == ' ' && mode_ != ColorMode::mono) {
+        const int len = std::snprintf(seq, sizeof seq, "\x1b[%dX", n);
+        constexpr int kMoveAfter = 8;  // about what the next cursor move costs
+        if (len + kMoveAfter < n) {
+            out.append(seq, static_cast<size_t>(len));
+            moved = false;
+            return;
+        }
+    }
+    for (int i = 0; i < n; ++i) out += one;
 }
 
 void Renderer::frame(const Screen& screen, std::string& out) {
@@ -187,21 +231,34 @@ void Renderer::frame(const Screen& screen, std::string& out) {
     for (int r = 1; r <= kRows; ++r) {
         const int trow = terminal_row(r, rows_);
         if (trow == 0) continue;
-        for (int c = 1; c <= kCols; ++c) {
+        for (int c = 1; c <= kCols;) {
             const Cell& cell = screen.at(c, r);
-            Cell& shown = front_[r - 1][c - 1];
-            if (!full && shown == cell) continue;
+            if (!full && front_[r - 1][c - 1] == cell) {
+                ++c;
+                continue;
+            }
+            // The run of equal cells from here that all need sending.
+            int n = 1;
+            while (c + n <= kCols && screen.at(c + n, r) == cell &&
+                   (full || !(front_[r - 1][c + n - 1] == cell))) {
+                ++n;
+            }
             move(trow, c, out);
             if (last_attr_ != cell.attr) {
-                out += sgr(cell.attr, mode_);
+                out += last_attr_ < 0
+                           ? sgr(cell.attr, mode_)
+                           : sgr_change(static_cast<uint8_t>(last_attr_), cell.attr, mode_);
                 last_attr_ = cell.attr;
             }
-            glyph(cell.ch, out);
-            shown = cell;
-            // With auto-wrap off the cursor stays in the last column.
-            if (c < kCols) {
-                ++cur_col_;
-            } else {
+            bool moved = true;
+            run(cell, n, out, moved);
+            for (int i = 0; i < n; ++i) front_[r - 1][c - 1 + i] = cell;
+            c += n;
+            // After an erase the cursor is still at the run's start, as
+            // move() noted; with auto-wrap off it stays in the last column.
+            if (moved && c <= kCols) {
+                cur_col_ = c;
+            } else if (moved) {
                 cur_row_ = 0;
             }
         }

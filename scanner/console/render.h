@@ -2,7 +2,10 @@
 // (the front buffer) and, given the screen model (the back buffer), writes
 // only the cells that differ: a cursor move only where the next cell is not
 // adjacent, an attribute only where it differs from the last one sent. A
-// frame that changes nothing produces no bytes at all.
+// frame that changes nothing produces no bytes at all. Where the terminal
+// has them (terminfo.h), a run of equal cells goes out as one character and
+// a repeat (REP), and a run of blanks as an erase of N characters in the
+// current background (ECH, with bce).
 //
 // It is a pure part: it appends bytes to a string and never touches a file.
 #pragma once
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "screen.h"
+#include "terminfo.h"
 
 namespace con {
 
@@ -32,6 +36,11 @@ ColorMode color_mode_from_env(const char* term, const char* colorterm, const cha
 // blinking is switched off where it is not wanted).
 std::string sgr(uint8_t attr, ColorMode mode);
 
+// The shortest SGR sequence that turns attribute `from` into `to`: only
+// the blink flag and the colours that differ (from a reset without colours);
+// empty when nothing differs.
+std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode);
+
 // The terminal row that shows screen row `row` in a terminal of `term_rows`
 // rows, or 0 if it is not shown. With 24 rows, row 24 (which only holds
 // the frame's side walls) gives way to row 25.
@@ -50,7 +59,8 @@ std::vector<std::string> size_notice(int cols, int rows);
 
 class Renderer {
   public:
-    Renderer(ColorMode mode, bool utf8) : mode_(mode), utf8_(utf8) {}
+    Renderer(ColorMode mode, bool utf8, TermCaps caps = {})
+        : mode_(mode), utf8_(utf8), caps_(caps) {}
 
     // The terminal has `rows` rows; a change of the row mapping repaints.
     void set_rows(int rows);
@@ -70,9 +80,13 @@ class Renderer {
   private:
     void move(int trow, int col, std::string& out);
     void glyph(uint8_t ch, std::string& out) const;
+    // Sends `n` copies of `cell` from the cursor on, in the fewest bytes the
+    // terminal allows; the cursor ends after them unless `moved` is false.
+    void run(const Cell& cell, int n, std::string& out, bool& moved);
 
     ColorMode mode_;
     bool utf8_;
+    TermCaps caps_;
     int rows_ = kRows;
     bool valid_ = false;
     Cell front_[kRows][kCols];

@@ -34,6 +34,7 @@
 
 #include "keys.h"
 #include "out.h"
+#include "pacing.h"
 #include "render.h"
 #include "term_check.h"
 #include "text.h"
@@ -115,7 +116,10 @@ class TerminalConsole : public Console {
     }
 
     void delay(unsigned ms) override {
-        const int64_t end = mono_ns() + static_cast<int64_t>(ms) * 1000000;
+        // Counted from when the last pause was due (pacing.h), so that
+        // the drawing between pauses does not add up.
+        const int64_t end = pause_start_ns(mono_ns(), due_) + static_cast<int64_t>(ms) * 1000000;
+        due_ = end;
         if (tty::fd() >= 0) {
             pump(end, false);
             return;
@@ -194,7 +198,7 @@ class TerminalConsole : public Console {
         }
         renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM"),
                                               std::getenv("NO_COLOR")),
-                          text::locale_is_utf8());
+                          text::locale_is_utf8(), term_caps(std::getenv("TERM")));
         read_size();
         need_modes_ = true;
     }
@@ -381,6 +385,7 @@ class TerminalConsole : public Console {
     std::vector<int> decoded_;
     std::deque<int> keys_;
     int64_t last_byte_ = 0;
+    int64_t due_ = 0;  // when the last pause was due to end, 0 before the first
     std::string out_;
     bool need_modes_ = false;
     bool exiting_ = false;

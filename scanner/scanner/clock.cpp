@@ -8,9 +8,6 @@
 
 namespace scanner {
 
-con::time zeit{};
-con::date d{};
-
 namespace {
 
 constexpr int kClockCol = 64;
@@ -37,8 +34,8 @@ Hms split_seconds(int32_t sec) {
 void zeit_rechnen() {
     con::gettime(&zeit);
     con::gotoxy(kClockCol, kTimeRow);
-    con::textbackground(1);
-    con::textcolor(15);
+    con::textbackground(con::BLUE);
+    con::textcolor(con::WHITE);
     con::cprintf("%2d:%02d:%02d", zeit.ti_hour, zeit.ti_min, zeit.ti_sec);
 
     const Hms e = split_seconds(elapsed_seconds(first_zeit, zeit));

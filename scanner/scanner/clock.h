@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/console.h"
+#include "console.h"
 
 namespace scanner {
 

@@ -14,11 +14,13 @@ constexpr char kReleaseLine[] = "  Linux-Ausgabe   ";
 static_assert(sizeof kReleaseLine - 1 == kVersionLineWidth);
 static_assert(info::kVersion.size() <= kVersionMax, "the version must fit the panel");
 
-constexpr int kLeft = 1;
-constexpr int kDivider = 60;
-constexpr int kRight = 79;
-constexpr int kTop = 1;
-constexpr int kBottom = 25;
+// The frame's walls: columns of the left wall, the divider and the right
+// wall, rows of the top and bottom walls.
+constexpr int kLeftCol = 1;
+constexpr int kDividerCol = 60;
+constexpr int kRightCol = 79;
+constexpr int kTopRow = 1;
+constexpr int kBottomRow = 25;
 
 // `n` copies of the one-character UTF-8 text `ch`.
 void repeat(const char* ch, int n) {
@@ -26,28 +28,28 @@ void repeat(const char* ch, int n) {
 }
 
 void borders() {
-    con::gotoxy(kLeft, kTop);
+    con::gotoxy(kLeftCol, kTopRow);
     con::cprintf("╔");
-    repeat("═", kRight - kLeft - 1);
+    repeat("═", kRightCol - kLeftCol - 1);
     con::cprintf("╗");
-    for (int row = kTop + 1; row < kBottom; ++row) {
-        con::gotoxy(kLeft, row);
+    for (int row = kTopRow + 1; row < kBottomRow; ++row) {
+        con::gotoxy(kLeftCol, row);
         con::cprintf("║");
-        con::gotoxy(kRight, row);
+        con::gotoxy(kRightCol, row);
         con::cprintf("║");
     }
-    con::gotoxy(kLeft, kBottom);
+    con::gotoxy(kLeftCol, kBottomRow);
     con::cprintf("╚");
-    repeat("═", kRight - kLeft - 1);
+    repeat("═", kRightCol - kLeftCol - 1);
     con::cprintf("╝");
 
-    con::gotoxy(kDivider, kTop);
+    con::gotoxy(kDividerCol, kTopRow);
     con::cprintf("╦");
-    for (int row = kTop + 1; row < kBottom; ++row) {
-        con::gotoxy(kDivider, row);
+    for (int row = kTopRow + 1; row < kBottomRow; ++row) {
+        con::gotoxy(kDividerCol, row);
         con::cprintf("║");
     }
-    con::gotoxy(kDivider, kBottom);
+    con::gotoxy(kDividerCol, kBottomRow);
     con::cprintf("╩");
 }
 
@@ -57,9 +59,9 @@ void at(int col, int row, const char* text) {
 }
 
 void panel() {
-    con::textbackground(6);
+    con::textbackground(con::BROWN);
     at(62, 2, "Leerbau-Scanner");
-    con::textbackground(1);
+    con::textbackground(con::BLUE);
     at(61, 3, version_line(info::kVersion).c_str());
     at(61, 4, kReleaseLine);
     con::gotoxy(63, 5);
@@ -68,9 +70,9 @@ void panel() {
                  a[8], a[9], a[10], a[11], a[12], a[13]);
     at(60, 6, "╟──────────────────╢");
 
-    con::textbackground(6);
+    con::textbackground(con::BROWN);
     at(62, 7, "Hardware:");
-    con::textbackground(1);
+    con::textbackground(con::BLUE);
     con::gotoxy(62, 8);
     con::cprintf("PC-Typ  = %s", CPU);
     con::gotoxy(62, 9);
@@ -97,9 +99,9 @@ void panel() {
 }  // namespace
 
 void frame() {
-    con::textbackground(1);
+    con::textbackground(con::BLUE);
     con::clrscr();
-    con::textcolor(15);
+    con::textcolor(con::WHITE);
     borders();
     panel();
     // The placeholder on row 20 gives way to the elapsed time at once.

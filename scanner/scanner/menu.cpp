@@ -13,12 +13,6 @@ enum class Button { Starten, Abbruch, Hilfe };  // in their cyclic order
 constexpr int kBarCol = 7;
 constexpr int kBarRow = 9;
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kExtended = 0;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-
 struct HotLetter {
     int col;
     const char* letter;
@@ -40,34 +34,34 @@ void repeat(const char* ch, int n) {
 // Light top and left edges, dark bottom and right ones: a raised bar.
 void bar() {
     const int row = kBarRow;
-    con::textbackground(3);
-    put(kBarCol, row, 7, "█");
+    con::textbackground(con::CYAN);
+    put(kBarCol, row, con::LIGHTGRAY, "█");
     repeat("▀", 42);
-    put(50, row, 8, "█");
-    put(kBarCol, row + 1, 7, "█");
+    put(50, row, con::DARKGRAY, "█");
+    put(kBarCol, row + 1, con::LIGHTGRAY, "█");
     repeat(" ", 42);
-    put(50, row + 1, 8, "█");
-    put(kBarCol, row + 2, 7, "█");
-    con::textcolor(8);
+    put(50, row + 1, con::DARKGRAY, "█");
+    put(kBarCol, row + 2, con::LIGHTGRAY, "█");
+    con::textcolor(con::DARKGRAY);
     con::gotoxy(8, row + 2);
     repeat("▄", 42);
     con::cprintf("█");
 
-    put(kS.col, row + 1, 15, kS.letter);
-    put(13, row + 1, 0, "tarten");
-    put(kA.col, row + 1, 8, kA.letter);
-    put(27, row + 1, 0, "bbruch");
-    put(kH.col, row + 1, 8, kH.letter);
-    put(42, row + 1, 0, "ilfe");
+    put(kS.col, row + 1, con::WHITE, kS.letter);
+    put(13, row + 1, con::BLACK, "tarten");
+    put(kA.col, row + 1, con::DARKGRAY, kA.letter);
+    put(27, row + 1, con::BLACK, "bbruch");
+    put(kH.col, row + 1, con::DARKGRAY, kH.letter);
+    put(42, row + 1, con::BLACK, "ilfe");
 }
 
 // The selected button's hot letter in white, the two others in dark grey.
 void show(const HotLetter& selected, const HotLetter& other1, const HotLetter& other2) {
     zeit_rechnen();
-    con::textbackground(3);
-    put(selected.col, kBarRow + 1, 15, selected.letter);
-    put(other1.col, kBarRow + 1, 8, other1.letter);
-    put(other2.col, kBarRow + 1, 8, other2.letter);
+    con::textbackground(con::CYAN);
+    put(selected.col, kBarRow + 1, con::WHITE, selected.letter);
+    put(other1.col, kBarRow + 1, con::DARKGRAY, other1.letter);
+    put(other2.col, kBarRow + 1, con::DARKGRAY, other2.letter);
     zeit_rechnen();
 }
 
@@ -102,7 +96,7 @@ Button choose() {
     Button sel = Button::Starten;
     for (;;) {
         const auto ch = static_cast<uint8_t>(my_getch());
-        if (ch == kEnter) return sel;
+        if (ch == con::key::kEnter) return sel;
         zeit_rechnen();
         switch (ch) {
             case 's':
@@ -117,15 +111,15 @@ Button choose() {
                 sel = Button::Hilfe;
                 h_show();
                 break;
-            case kTab:
+            case con::key::kTab:
                 sel = next(sel);
                 zeit_rechnen();
                 show(sel);
                 break;
-            case kExtended: {
+            case con::key::kExtended: {
                 const int scan = con::getch();
-                if (scan == kLeft || scan == kRight) {
-                    sel = scan == kLeft ? previous(sel) : next(sel);
+                if (scan == con::scan::kLeft || scan == con::scan::kRight) {
+                    sel = scan == con::scan::kLeft ? previous(sel) : next(sel);
                     zeit_rechnen();
                     show(sel);
                 }

@@ -12,13 +12,6 @@
 
 namespace scanner {
 
-char CPU[4] = {};
-char floppy[6] = {};
-char BIOS[6] = {};
-int16_t mem1 = 0;
-uint16_t mem2 = 0;
-uint16_t mem3 = 0;
-
 namespace {
 constexpr unsigned kNotEnoughMemory = 8;  // the DOS error code for a failed block call
 }
@@ -104,7 +97,9 @@ uint16_t LinuxMachine::equipment() {
 }
 
 int16_t conventional_kb_from_iomem(const char* text) {
-    // Lines look like "00001000-0009fbff : System RAM" (top level, no indent).
+    // Lines look like "00001000-0009fbff : System RAM". The %x conversion
+    // skips leading blanks, so an indented sub-range of that name counts as
+    // well; the first range in file order decides.
     for (const char* line = text; line != nullptr && *line != '\0';) {
         uint64_t start = 0;
         uint64_t end = 0;

@@ -32,12 +32,12 @@ void text_at(int col, int row, const char* text) {
 // One system analysis dot every 700 ms, a longer stop after the fourth and
 // the disk walked twice after the eighth.
 void dotted_line() {
-    con::textcolor(7);
-    con::textbackground(1);
+    con::textcolor(con::LIGHTGRAY);
+    con::textbackground(con::BLUE);
     text_at(3, 3, "Systemanalyse [               ]");
     for (int16_t i = 1; i <= 15; ++i) {
         zeit_rechnen();
-        con::textcolor(7);
+        con::textcolor(con::LIGHTGRAY);
         text_at(i + 17, 3, ".");
         if (i == 4) tick();
         if (i == 8) {
@@ -68,7 +68,7 @@ void progress_bar(int title_row, const char* title, int row, int16_t slow_cell) 
         zeit_rechnen();
         con::delay(300);
         if (i == slow_cell) ticks(2);
-        con::textbackground(4);
+        con::textbackground(con::RED);
         text_at(i + 8, row, " ");
     }
 }
@@ -81,7 +81,7 @@ void my_start() {
 
     dotted_line();
     ticks(3);
-    con::textcolor(7);
+    con::textcolor(con::LIGHTGRAY);
     text_at(35, 3, "ok");
     ticks(3);
 
@@ -90,15 +90,15 @@ void my_start() {
     progress_bar(11, "2. Suche nach Leerbau-Chips:", 13, 31);
     ticks(2);
 
-    con::textcolor(142);  // blinking yellow on the blue of the last tick
+    con::textcolor(con::BLINK + con::YELLOW);  // on the blue of the last tick
     text_at(4, 17, "Bitte Warten");
     ticks(6);
-    con::textcolor(14);
+    con::textcolor(con::YELLOW);
     text_at(4, 17, "Bitte Warten");
     ticks(2);
     text_at(4, 17, "             ");
 
-    con::textcolor(2);
+    con::textcolor(con::GREEN);
     text_at(4, 20, "Analyse:");
     text_at(4, 21, "--------");
     con::gotoxy(4, 22);

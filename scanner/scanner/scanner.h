@@ -2,12 +2,30 @@
 //
 // The program is plain and procedural: parameterless routines acting on the
 // variables below, all set before the menu starts. Everything it shows,
-// reads or waits for goes through the console (console/console.h).
+// reads or waits for goes through the console (console.h).
+//
+// Where each routine lives:
+//   startup.cpp   main, ini, probe_switch: the -h switch and the count check
+//   state.cpp     every program-wide variable, and reset_state
+//   probe.cpp     probe, probe_with and the Linux machine (probe.h)
+//   clock.cpp     zeit_rechnen, my_getch and the elapsed time (clock.h)
+//   frame.cpp     frame: the double frame and the information panel
+//   menu.cpp      win, s_show, a_show, h_show: the button bar and its keys
+//   scan.cpp      my_start: the scan
+//   walk.cpp      disk_walk, walk_tree: the disk activity of the scan (walk.h)
+//   help.cpp      my_hilfe: the help page
+//   farewell.cpp  my_ende: the farewell
+//   main.cpp      the process's main: --help, --version, the terminal console
+//
+// Names: the program's own routines and variables keep their historic
+// names (zeit_rechnen, my_getch, anzahl, HW, ...), so that they read as the
+// program always has; everything else (helpers, constants, types, tests)
+// is named in English.
 #pragma once
 
 #include <cstdint>
 
-#include "console/console.h"
+#include "console.h"
 
 namespace scanner {
 

@@ -8,10 +8,6 @@
 
 namespace scanner {
 
-int16_t HW = 1;
-con::time first_zeit{};
-int16_t anzahl = 0;
-
 int16_t probe_switch(int argc, const char* const* argv) {
     if (argc < 2 || argv[1] == nullptr) return 1;
     const char* a = argv[1];

@@ -1,6 +1,6 @@
 // A small terminal emulator for tests and figures: it follows the part of
-// ECMA-48 that a full-screen program uses (cursor position, erase, colours,
-// cursor and wrap modes) and keeps the characters as UTF-8 cells.
+// ECMA-48 that a full-screen program uses (cursor position, erase, repeat,
+// colours, cursor and wrap modes) and keeps the characters as UTF-8 cells.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 namespace testutil {
 
 class VtScreen {
-public:
+  public:
     VtScreen(int cols, int rows) : cols_(cols), rows_(rows) { clear(); }
 
     void feed(std::string_view bytes) {
@@ -37,7 +37,7 @@ public:
     bool autowrap() const { return autowrap_; }
     int blink() const { return blink_; }
 
-private:
+  private:
     void clear() { cells_.assign(static_cast<size_t>(cols_ * rows_), std::string(1, ' ')); }
     void blank(int i) { cells_[static_cast<size_t>(i)].assign(1, ' '); }
 
@@ -52,6 +52,7 @@ private:
         }
         cells_[static_cast<size_t>(y_ * cols_ + x_)] = ch;
         ++x_;
+        last_ = ch;
     }
 
     void linefeed() {
@@ -74,12 +75,24 @@ private:
                 y_ = std::min(param(0, 1), rows_) - 1;
                 x_ = std::min(param(1, 1), cols_) - 1;
                 break;
-            case 'A': y_ = std::max(0, y_ - param(0, 1)); break;
-            case 'B': y_ = std::min(rows_ - 1, y_ + param(0, 1)); break;
-            case 'C': x_ = std::min(cols_ - 1, x_ + param(0, 1)); break;
-            case 'D': x_ = std::max(0, x_ - param(0, 1)); break;
-            case 'G': x_ = std::min(param(0, 1), cols_) - 1; break;
-            case 'd': y_ = std::min(param(0, 1), rows_) - 1; break;
+            case 'A':
+                y_ = std::max(0, y_ - param(0, 1));
+                break;
+            case 'B':
+                y_ = std::min(rows_ - 1, y_ + param(0, 1));
+                break;
+            case 'C':
+                x_ = std::min(cols_ - 1, x_ + param(0, 1));
+                break;
+            case 'D':
+                x_ = std::max(0, x_ - param(0, 1));
+                break;
+            case 'G':
+                x_ = std::min(param(0, 1), cols_) - 1;
+                break;
+            case 'd':
+                y_ = std::min(param(0, 1), rows_) - 1;
+                break;
             case 'J':
                 if (param(0, 0) == 2 || param(0, 0) == 3) {
                     clear();
@@ -89,6 +102,12 @@ private:
                 break;
             case 'K':
                 for (int c = (param(0, 0) == 0 ? x_ : 0); c < cols_; ++c) blank(y_ * cols_ + c);
+                break;
+            case 'b':  // REP: the last character again, n times
+                if (!last_.empty()) {
+                    const std::string ch = last_;
+                    for (int i = 0; i < param(0, 1); ++i) put(ch);
+                }
                 break;
             case 'X':
                 for (int c = x_; c < std::min(cols_, x_ + param(0, 1)); ++c) blank(y_ * cols_ + c);
@@ -109,10 +128,12 @@ private:
                     if (p == 0) blink_ = 0;
                     if (p == 5) blink_ = 1;
                     if (p == 25) blink_ = 0;
-                    if (p == 38 || p == 48) i += (i + 1 < params_.size() && params_[i + 1] == 2) ? 4 : 2;
+                    if (p == 38 || p == 48)
+                        i += (i + 1 < params_.size() && params_[i + 1] == 2) ? 4 : 2;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -158,7 +179,9 @@ private:
                     state_ = State::Ground;  // ESC 7, ESC 8, ESC = ...: no effect here
                 }
                 return;
-            case State::Charset: state_ = State::Ground; return;
+            case State::Charset:
+                state_ = State::Ground;
+                return;
             case State::Osc:
                 if (b == 0x07) state_ = State::Ground;
                 if (b == 0x1B) state_ = State::Esc;
@@ -181,6 +204,7 @@ private:
     }
 
     enum class State { Ground, Esc, Csi, Osc, Charset };
+    std::string last_;  // the last character put, for REP
     int cols_;
     int rows_;
     std::vector<std::string> cells_;

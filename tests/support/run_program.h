@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,9 +35,11 @@ inline void write_file(const std::filesystem::path& p, const std::string& conten
     out << content;
 }
 
-// Runs `bin args...` in `dir` with the locale `lc_all`.
+// Runs `bin args...` in `dir` with the locale `lc_all`, the variables `env`
+// ("NAME=value") added to the environment, and `argv0` as argv[0] if given.
 inline Result run(const std::string& bin, const std::vector<std::string>& args,
-                  const std::filesystem::path& dir, const char* lc_all = "C.UTF-8") {
+                  const std::filesystem::path& dir, const char* lc_all = "C.UTF-8",
+                  const std::vector<std::string>& env = {}, const char* argv0 = nullptr) {
     const auto out_path = dir / ".stdout";
     const auto err_path = dir / ".stderr";
     const pid_t pid = fork();
@@ -50,8 +53,9 @@ inline Result run(const std::string& bin, const std::vector<std::string>& args,
         dup2(out, 1);
         dup2(err, 2);
         setenv("LC_ALL", lc_all, 1);
+        for (const auto& e : env) putenv(strdup(e.c_str()));
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(bin.c_str()));
+        argv.push_back(const_cast<char*>(argv0 != nullptr ? argv0 : bin.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(bin.c_str(), argv.data());
@@ -70,7 +74,7 @@ inline Result run(const std::string& bin, const std::vector<std::string>& args,
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "leerbau-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
@@ -81,7 +85,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -29,7 +29,7 @@ inline double now_s() {
 }
 
 class PtySession {
-public:
+  public:
     struct Options {
         std::string dir = ".";
         std::vector<std::string> env;  // "NAME=value" added to the environment
@@ -41,6 +41,10 @@ public:
         bool job_control = false;
         // Standard output to a pipe whose reader has already gone.
         bool stdout_broken_pipe = false;
+        // Standard output to a pipe the test reads (stdout_text()).
+        bool stdout_to_pipe = false;
+        // The program's argv[0], if not `bin`.
+        std::string argv0;
     };
 
     PtySession(const std::string& bin, const std::vector<std::string>& args, const Options& o) {
@@ -50,6 +54,8 @@ public:
         if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
         int report[2] = {-1, -1};
         if (o.job_control && pipe(report) != 0) return;
+        int out_pipe[2] = {-1, -1};
+        if (o.stdout_to_pipe && pipe(out_pipe) != 0) return;
         tcgetattr(slave_, &initial_);
         start_ = now_s();
         pid_ = fork();
@@ -66,6 +72,11 @@ public:
                 const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                 dup2(fd, 1);
                 close(fd);
+            }
+            if (o.stdout_to_pipe) {
+                close(out_pipe[0]);
+                dup2(out_pipe[1], 1);
+                close(out_pipe[1]);
             }
             if (o.stdout_broken_pipe) {
                 int p[2];
@@ -109,13 +120,19 @@ public:
             setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("COLORTERM");
             for (const auto& e : o.env) putenv(strdup(e.c_str()));
-            std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+            std::vector<char*> argv{
+                const_cast<char*>(o.argv0.empty() ? bin.c_str() : o.argv0.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             execv(bin.c_str(), argv.data());
             _exit(127);
         }
         fcntl(master_, F_SETFL, O_NONBLOCK);
+        if (o.stdout_to_pipe) {
+            close(out_pipe[1]);
+            stdout_fd_ = out_pipe[0];
+            fcntl(stdout_fd_, F_SETFL, O_NONBLOCK);
+        }
         if (o.job_control) {
             close(report[1]);
             report_ = report[0];
@@ -142,6 +159,7 @@ public:
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
         if (report_ >= 0) close(report_);
+        if (stdout_fd_ >= 0) close(stdout_fd_);
     }
 
     pid_t pid() const { return pid_; }
@@ -154,6 +172,26 @@ public:
 
     // Everything the program wrote so far.
     const std::string& output() const { return out_; }
+
+    // With stdout_to_pipe: what the program wrote to standard output so far.
+    const std::string& stdout_text() {
+        drain_stdout();
+        return stdout_;
+    }
+
+    // With stdout_to_pipe: reads until `text` has appeared on standard output
+    // after offset `from`; false on timeout or at its end without it.
+    bool wait_for_stdout(const std::string& text, double seconds, size_t from = 0) {
+        const double end = now_s() + seconds;
+        while (stdout_.find(text, from) == std::string::npos) {
+            if (now_s() >= end) return false;
+            pollfd p{stdout_fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && drain_stdout() == 0 && (p.revents & POLLHUP)) {
+                return stdout_.find(text, from) != std::string::npos;
+            }
+        }
+        return true;
+    }
 
     // Reads for up to `seconds`; returns the number of bytes read.
     size_t pump(double seconds) {
@@ -249,7 +287,17 @@ public:
     int status() const { return status_; }
     double started_at() const { return start_; }
 
-private:
+  private:
+    size_t drain_stdout() {
+        size_t got = 0;
+        char buf[4096];
+        for (ssize_t n; stdout_fd_ >= 0 && (n = ::read(stdout_fd_, buf, sizeof buf)) > 0;) {
+            stdout_.append(buf, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
+        }
+        return got;
+    }
+
     size_t read_available() {
         size_t got = 0;
         char buf[8192];
@@ -265,6 +313,8 @@ private:
     int master_ = -1;
     int slave_ = -1;
     int report_ = -1;
+    int stdout_fd_ = -1;
+    std::string stdout_;
     pid_t job_ = -1;
     pid_t pid_ = -1;
     termios initial_{};

@@ -1,0 +1,27 @@
+// What the terminal named by TERM can do beyond plain ECMA-48 output, read
+// from its compiled terminfo entry (the files tic writes; no curses
+// library needed). Only what the renderer uses to send fewer bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace con {
+
+struct TermCaps {
+    // back_color_erase: erased cells take the current background colour.
+    bool bce = false;
+    // repeat_char: CSI n b repeats the last character n times.
+    bool rep = false;
+};
+
+// The capabilities in a compiled terminfo entry (its file's bytes); none for
+// anything that is not a well-formed entry.
+TermCaps term_caps_from_entry(std::string_view entry);
+
+// The entry of terminal `term` found where the curses library looks
+// ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo,
+// /usr/share/terminfo); none when TERM is unset, odd or not found.
+TermCaps term_caps(const char* term);
+
+}  // namespace con
