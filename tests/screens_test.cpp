@@ -8,34 +8,6 @@ using namespace screens;
 
 constexpr int kRight = 77;
 
-Ref help_page(const Clock& c) {
-    Ref r = framed(c);
-    const char* lines[] = {
-        "Hilfetext zu Leerbau-Scanner !",
-        nullptr,
-        "Jede  Computerzeitschrift hat  darüber berichtet,  viele",
-        "User haben sich darüber aufgeregt.  Es  geht um Leerbau-",
-        "Chips.  Also um Chips,  die in den Computern  sitzen und",
-        "nichts machen, denn sie sind leer.                      ",
-        "Viele User wollen aber gerne wissen,ob auch ihr Computer",
-        "solche Leerbau-Chips hat.  Dafür hab ich dieses Programm",
-        "geschrieben.  Es durchsucht und  analysiert Ihren  Cache",
-        "und andere Bausteine, die Informationen über das Vorhan-",
-        "densein von Leerbau-Chips besitzen.                     ",
-        "                                                        ",
-        "Ich weise darauf hin,  daß ich keine Gewähr für die  Be-",
-        "nutzung meines Programms gebe und daß die Anzahl der ge-",
-        "fundenen Leerbau-Chips nicht korrekt sein muß.          ",
-        "                                                        ",
-        "Aber selbst wenn mein Programm Leerbau-Chips findet, sie",
-        "haben keinen Einfluß auf Ihre Arbeit mit dem Computer !!",
-    };
-    for (int i = 0; i < 18; ++i)
-        if (lines[i]) r.text(3, 3 + i, lines[i], White, Blue);
-    r.text(3, 23, "Timon Hallstrup", White, Blue);
-    return r;
-}
-
 Ref finished_scan(const Clock& c, const std::string& count) {
     Ref r = framed(c);
     r.text(3, 3, "Systemanalyse [...............]", Grey, Blue);
@@ -50,15 +22,6 @@ Ref finished_scan(const Clock& c, const std::string& count) {
     r.text(4, 20, "Analyse:", 2, Blue);
     r.text(4, 21, "--------", 2, Blue);
     r.text(4, 22, "Ihr Computer besitzt " + count + " Leerbau-Chips !!", 2, Blue);
-    return r;
-}
-
-Ref farewell(const std::string& working_time) {
-    Ref r(Black);
-    r.text(1, 2, "Vielen Dank für die Benutzung von Timon Hallstrup's ", White, Black);
-    r.text(53, 2, "Leerbau-Scanner", Blinking | 2, Black);
-    r.text(1, 3, "Die Arbeitszeit betrug " + working_time, White, Black);
-    r.text(1, 5, "Kontakte über Email (Internet): leerbau-scanner@example.org", White, Black);
     return r;
 }
 

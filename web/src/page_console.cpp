@@ -11,12 +11,14 @@
 // The page's script (page.js) keeps the key queue and draws the cells; the
 // functions here are the program's only way to it.
 
+// The macros' bodies are JavaScript, kept as written.
+// clang-format off
 // Gives the page the address of the screen's cells (80x25 pairs of a code
 // page 437 byte and an attribute) and the Unicode character of each byte.
 EM_JS(void, page_attach, (const void* cells, const char32_t* cp437), {
     const table = [];
     for (let i = 0; i < 256; ++i) table.push(String.fromCodePoint(HEAPU32[(cp437 >> 2) + i]));
-    Module.leerbauAttach(cells, table, () = > HEAPU8);
+    Module.leerbauAttach(cells, table, () => HEAPU8);
 });
 
 EM_JS(void, page_draw, (int col, int row, int cursor_visible),
@@ -31,9 +33,9 @@ EM_JS(int, page_take_key, (), { return Module.leerbauKeys.shift(); });
 // key that arrives ends the sleep early. One timer, cleared when a key
 // wins, so a wait costs one callback at most.
 EM_ASYNC_JS(void, page_sleep, (int ms, int on_key), {
-    await new Promise((resolve) = > {
+    await new Promise((resolve) => {
         let timer = 0;
-        const done = () = > {
+        const done = () => {
             if (timer) clearTimeout(timer);
             Module.leerbauWake = null;
             resolve();
@@ -44,6 +46,7 @@ EM_ASYNC_JS(void, page_sleep, (int ms, int on_key), {
 });
 
 EM_JS(void, page_state, (const char* state), { Module.leerbauState = UTF8ToString(state); });
+// clang-format on
 
 // --- The console ---------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 
 #include "countfile.h"
 
+// The macros' bodies are JavaScript, kept as written.
+// clang-format off
 // Mounts IndexedDB's file system at `dir` and loads it. Returns 1 when the
 // browser's storage answered, 0 when it refused (no IndexedDB, private
 // mode, an error opening the database).
@@ -18,7 +20,7 @@ EM_ASYNC_JS(int, page_mount, (const char* dir), {
     FS.mkdir(path);
     FS.mount(IDBFS, {}, path);
     try {
-        await new Promise((resolve, reject) = > FS.syncfs(true, (e) = > e ? reject(e) : resolve()));
+        await new Promise((resolve, reject) => FS.syncfs(true, (e) => e ? reject(e) : resolve()));
         return 1;
     } catch (e) {
         return 0;
@@ -28,13 +30,13 @@ EM_ASYNC_JS(int, page_mount, (const char* dir), {
 // Writes the in-memory directory out to IndexedDB: 0, or -1 on failure.
 EM_ASYNC_JS(int, page_sync_out, (), {
     try {
-        await new Promise((resolve, reject) =
-                              > FS.syncfs(false, (e) = > e ? reject(e) : resolve()));
+        await new Promise((resolve, reject) => FS.syncfs(false, (e) => e ? reject(e) : resolve()));
         return 0;
     } catch (e) {
         return -1;
     }
 });
+// clang-format on
 
 namespace web {
 
