@@ -98,10 +98,10 @@ bool PageConsole::kbhit() {
 }
 
 int PageConsole::getch() {
-    while (page_key_count() == 0) {
-        flush();
-        page_sleep(-1, 1);
-    }
+    // Drawn even when a key is waiting: what the program wrote before it
+    // takes a key reaches the page, as it reached the PC's screen.
+    flush();
+    while (page_key_count() == 0) page_sleep(-1, 1);
     const int key = page_take_key();
     if (key >= 0) return key;
     const int b = con::unicode_to_cp437(static_cast<char32_t>(-key));

@@ -1,0 +1,75 @@
+// The scanner's menu, help page and farewell in the page, cell by cell
+// against the reference screens of the C++ screen tests.
+'use strict';
+const { test, before, after } = require('node:test');
+const h = require('./harness');
+const { assert } = h;
+
+let b;
+let ref;
+before(async () => {
+    ref = h.referenceScreens();
+    b = await h.launch();
+});
+after(async () => {
+    await b.close();
+});
+
+// Waits until the page shows `screen` (the cells in `ref.varying` aside)
+// and fails with the differences if it does not.
+async function expectScreen(page, screen, what) {
+    const deadline = Date.now() + 5000;
+    let diff = await h.differences(page, screen, ref.varying);
+    while (diff !== '' && Date.now() < deadline) {
+        await new Promise((r) => setTimeout(r, 50));
+        diff = await h.differences(page, screen, ref.varying);
+    }
+    assert.equal(diff, '', what);
+}
+
+test('menu keys, the help page and the farewell with the prompt below it', async () => {
+    const page = await h.open(b);
+    await h.command(page, 'setup', 10000);
+    await page.keyboard.type('scanner -h');
+    await page.keyboard.press('Enter');
+    await h.waitFor(page, () => window.leerbau.state() === 'scanner');
+    await expectScreen(page, ref.menu[0], 'the menu as drawn');
+
+    const r = await h.rows(page);
+    assert.match(r[15].slice(63, 73), /^\d{1,2}\.\d{1,2}\.\d{4} *$/);
+    assert.match(r[17].slice(63, 71), /^[ \d]\d:\d\d:\d\d$/);
+    assert.match(r[19].slice(63, 71), /^ 0:00:0\d$/);
+
+    const keys = [
+        ['Tab', 1], ['Tab', 2], ['Tab', 0], ['ArrowRight', 1], ['ArrowRight', 2], ['ArrowRight', 0],
+        ['ArrowLeft', 2], ['ArrowLeft', 1], ['s', 0], ['h', 2], ['a', 1], ['x', 1],
+    ];
+    for (const [key, selected] of keys) {
+        await page.keyboard.press(key);
+        await expectScreen(page, ref.menu[selected], `after ${key}`);
+    }
+
+    await page.keyboard.press('h');
+    await page.keyboard.press('Enter');
+    await expectScreen(page, ref.help, 'the help page');
+    await page.keyboard.press('q');
+    await expectScreen(page, ref.menu[0], 'the menu again, on Starten');
+
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    await h.atPrompt(page);
+    // The farewell stands; the prompt comes on the row below it.
+    const screen = ref.farewell.slice();
+    const prompt = (await h.rows(page)).findIndex((s) => s.startsWith(h.PROMPT));
+    assert.ok(prompt > 4, `prompt on row ${prompt + 1}`);
+    screen[prompt] = promptRow();
+    await expectScreen(page, screen, 'the farewell with the prompt');
+    assert.match((await h.rows(page))[2], /^Die Arbeitszeit betrug  0:00:\d\d/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+// The prompt's row: light grey on black.
+function promptRow() {
+    return { text: h.PROMPT.padEnd(80), attrs: new Array(80).fill(0x07) };
+}
