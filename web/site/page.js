@@ -63,8 +63,8 @@
         const dpr = window.devicePixelRatio || 1;
         const room = { w: window.innerWidth - 24, h: window.innerHeight - 48 };
         // The 4:3 of a PC screen, as large as the window allows.
-        let w = Math.max(320, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
-        let h = Math.floor((w * 3) / 4);
+        const w = Math.max(320, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
+        const h = Math.floor((w * 3) / 4);
         pc.style.width = w + 'px';
         pc.style.height = h + 'px';
         for (const c of [base, over]) {
@@ -137,7 +137,7 @@
             return;
         }
         const ch = String.fromCodePoint(cp);
-        if (ch.trim() === '') return;
+        if (cp === 0 || ch.trim() === '') return;
         ctx.save();
         ctx.beginPath();
         ctx.rect(x0, y0, w, h);
@@ -162,12 +162,8 @@
         baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
         baseCtx.fillRect(x0, y0, w, h);
         overCtx.clearRect(x0, y0, w, h);
-        if (attr & 0x80) {
-            drawGlyph(overCtx, x0, y0, w, h, cp, fg);
-            return ch !== 0x20 && ch !== 0 ? 1 : 0;
-        }
-        drawGlyph(baseCtx, x0, y0, w, h, cp, fg);
-        return 0;
+        // Blinking text goes on the canvas that blinks.
+        drawGlyph(attr & 0x80 ? overCtx : baseCtx, x0, y0, w, h, cp, fg);
     }
 
     // The PC's underline cursor, blinking with the blinking canvas.
