@@ -28,7 +28,7 @@ test('the page loads without errors and opens at the prompt with the commands ab
 
     // The page and --version name the same release.
     await h.command(page, 'scanner --version');
-    const version = (await h.output(page)).match(/^scanner \(Leerbau-Scanner\) (\S+)$/);
+    const version = (await h.output(page)).split('\n')[0].match(/^scanner \(Leerbau-Scanner\) (\S+)$/);
     assert.ok(version, await h.output(page));
     assert.equal(await page.title(), `Leerbau-Scanner ${version[1]}`);
     assert.ok(r[0].includes(` ${version[1]} `));
