@@ -73,3 +73,36 @@ test('menu keys, the help page and the farewell with the prompt below it', async
 function promptRow() {
     return { text: h.PROMPT.padEnd(80), attrs: new Array(80).fill(0x07) };
 }
+
+async function ctrlC(page) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+}
+
+test('Ctrl-C ends the scanner in the menu and in a pause of the scan; the prompt on a new last row', async () => {
+    const page = await h.open(b);
+    await h.command(page, 'setup', 10000);
+    for (const during of ['menu', 'scan']) {
+        await page.keyboard.type('scanner -h');
+        await page.keyboard.press('Enter');
+        await h.showing(page, 'Starten');
+        if (during === 'scan') {
+            await page.keyboard.press('Enter');
+            await h.showing(page, 'Systemanalyse [.');
+        }
+        await ctrlC(page);
+        await h.atPrompt(page, 5000);
+        const r = (await h.rows(page)).map((s) => s.trimEnd());
+        assert.equal(r[24], h.PROMPT, during);
+        assert.match(r[23], /^╚═+╩═+╝$/, `${during}: the screen moved up by one row`);
+    }
+    // At the prompt Ctrl-C is the browser's own and changes nothing.
+    const before = await h.rows(page);
+    await ctrlC(page);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(await h.rows(page), before);
+    assert.equal(await page.evaluate(() => window.leerbau.state()), 'prompt');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});

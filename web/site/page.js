@@ -231,12 +231,20 @@
     }
 
     pc.addEventListener('keydown', (e) => {
+        // Ctrl-C ends the running program at its next pause or key wait.
+        if (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C')) {
+            if (Module.leerbauState === 'prompt') return;  // copying, as usual
+            e.preventDefault();
+            Module.leerbauBreak = true;
+            if (Module.leerbauWake) Module.leerbauWake();
+            return;
+        }
         const codes = pcKey(e);
         if (!codes) return;
         e.preventDefault();
         // A full buffer drops whole keys, as the PC's did.
         if (keys.length + codes.length <= MAX_KEYS) keys.push(...codes);
-        if (Module.leerbauWake) Module.leerbauWake();
+        if (Module.leerbauWake && Module.leerbauWakeOnKey) Module.leerbauWake();
     });
     pc.addEventListener('mousedown', () => pc.focus());
     window.addEventListener('resize', layout);
@@ -244,6 +252,8 @@
     window.Module = {
         leerbauKeys: keys,
         leerbauWake: null,
+        leerbauWakeOnKey: false,
+        leerbauBreak: false,
         leerbauState: 'loading',
         leerbauAttach(address, table, memory) {
             cellsAt = address;

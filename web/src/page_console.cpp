@@ -30,7 +30,7 @@ EM_JS(int, page_key_count, (), { return Module.leerbauKeys.length; });
 EM_JS(int, page_take_key, (), { return Module.leerbauKeys.shift(); });
 
 // Sleeps for `ms` milliseconds (for ever when negative); with `on_key` a
-// key that arrives ends the sleep early. One timer, cleared when a key
+// key that arrives ends the sleep early, and Ctrl-C always does. One timer, cleared when a key
 // wins, so a wait costs one callback at most.
 EM_ASYNC_JS(void, page_sleep, (int ms, int on_key), {
     await new Promise((resolve) => {
@@ -41,8 +41,16 @@ EM_ASYNC_JS(void, page_sleep, (int ms, int on_key), {
             resolve();
         };
         if (ms >= 0) timer = setTimeout(done, ms);
-        if (on_key) Module.leerbauWake = done;
+        Module.leerbauWake = done;
+        Module.leerbauWakeOnKey = on_key != 0;
     });
+});
+
+// True once after Ctrl-C was pressed.
+EM_JS(int, page_take_break, (), {
+    const b = Module.leerbauBreak;
+    Module.leerbauBreak = false;
+    return b ? 1 : 0;
 });
 
 EM_JS(void, page_state, (const char* state), { Module.leerbauState = UTF8ToString(state); });
@@ -59,6 +67,11 @@ const char32_t* cp437_table() {
     static char32_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = con::cp437_to_unicode(static_cast<uint8_t>(i));
     return table;
+}
+
+// Ends the running program if Ctrl-C came meanwhile.
+void check_break() {
+    if (page_take_break()) throw Interrupted{};
 }
 
 int64_t now_ms() {
@@ -101,7 +114,11 @@ int PageConsole::getch() {
     // Drawn even when a key is waiting: what the program wrote before it
     // takes a key reaches the page, as it reached the PC's screen.
     flush();
-    while (page_key_count() == 0) page_sleep(-1, 1);
+    check_break();
+    while (page_key_count() == 0) {
+        page_sleep(-1, 1);
+        check_break();
+    }
     const int key = page_take_key();
     if (key >= 0) return key;
     const int b = con::unicode_to_cp437(static_cast<char32_t>(-key));
@@ -112,6 +129,7 @@ bool PageConsole::wait_key(unsigned max_ms) {
     if (kbhit()) return true;
     flush();
     page_sleep(static_cast<int>(max_ms), 1);
+    check_break();
     return kbhit();
 }
 
@@ -124,7 +142,10 @@ void PageConsole::delay(unsigned ms) {
     flush();
     // Keys that come meanwhile stay in the page's queue for later.
     const int64_t end = now_ms() + ms;
-    for (int64_t left = ms; left > 0; left = end - now_ms()) page_sleep(static_cast<int>(left), 0);
+    for (int64_t left = ms; left > 0; left = end - now_ms()) {
+        page_sleep(static_cast<int>(left), 0);
+        check_break();
+    }
 }
 
 void PageConsole::flush() {

@@ -11,6 +11,10 @@
 
 namespace web {
 
+// Thrown from a pause or a key wait when Ctrl-C was pressed: the program
+// ends there, as on Linux, and the prompt takes over.
+struct Interrupted {};
+
 class PageConsole : public con::Console {
   public:
     PageConsole();

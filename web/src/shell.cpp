@@ -117,6 +117,19 @@ void run_setup(const std::vector<std::string>& args) {
     setup::run(o);
 }
 
+// Runs one program; Ctrl-C ends it at once. Its screen stays, and the
+// prompt comes on a new last row, as in a terminal after Ctrl-C.
+template <typename Program>
+void run_program(Program program) {
+    try {
+        program();
+    } catch (const Interrupted&) {
+        grey_on_black();
+        con::gotoxy(1, con::kRows);
+        page_console().new_line();
+    }
+}
+
 void greeting() {
     grey_on_black();
     con::clrscr();
@@ -164,10 +177,10 @@ void run_shell() {
             case Command::None:
                 break;
             case Command::Scanner:
-                run_scanner(p.args);
+                run_program([&] { run_scanner(p.args); });
                 break;
             case Command::Setup:
-                run_setup(p.args);
+                run_program([&] { run_setup(p.args); });
                 break;
             case Command::Unknown:
                 grey_on_black();
