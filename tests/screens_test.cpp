@@ -7,34 +7,6 @@ namespace {
 
 using namespace screens;
 
-Ref help_page(const Clock& c) {
-    Ref r = framed(c);
-    const char* lines[] = {
-        "Hilfetext zu Leerbau-Scanner !",
-        nullptr,
-        "Jede  Computerzeitschrift hat  darüber berichtet,  viele",
-        "User haben sich darüber aufgeregt.  Es  geht um Leerbau-",
-        "Chips.  Also um Chips,  die in den Computern  sitzen und",
-        "nichts machen, denn sie sind leer.                      ",
-        "Viele User wollen aber gerne wissen,ob auch ihr Computer",
-        "solche Leerbau-Chips hat.  Dafür hab ich dieses Programm",
-        "geschrieben.  Es durchsucht und  analysiert Ihren  Cache",
-        "und andere Bausteine, die Informationen über das Vorhan-",
-        "densein von Leerbau-Chips besitzen.                     ",
-        "                                                        ",
-        "Ich weise darauf hin,  daß ich keine Gewähr für die  Be-",
-        "nutzung meines Programms gebe und daß die Anzahl der ge-",
-        "fundenen Leerbau-Chips nicht korrekt sein muß.          ",
-        "                                                        ",
-        "Aber selbst wenn mein Programm Leerbau-Chips findet, sie",
-        "haben keinen Einfluß auf Ihre Arbeit mit dem Computer !!",
-    };
-    for (int i = 0; i < 18; ++i)
-        if (lines[i]) r.text(3, 3 + i, lines[i], WHITE, BLUE);
-    r.text(3, 23, "Timon Hallstrup", WHITE, BLUE);
-    return r;
-}
-
 Ref finished_scan(const Clock& c, const std::string& count) {
     Ref r = framed(c);
     r.text(3, 3, "Systemanalyse [...............]", LIGHTGRAY, BLUE);
@@ -49,15 +21,6 @@ Ref finished_scan(const Clock& c, const std::string& count) {
     r.text(4, 20, "Analyse:", GREEN, BLUE);
     r.text(4, 21, "--------", GREEN, BLUE);
     r.text(4, 22, "Ihr Computer besitzt " + count + " Leerbau-Chips !!", GREEN, BLUE);
-    return r;
-}
-
-Ref farewell(const std::string& working_time) {
-    Ref r(BLACK);
-    r.text(1, 2, "Vielen Dank für die Benutzung von Timon Hallstrup's ", WHITE, BLACK);
-    r.text(53, 2, "Leerbau-Scanner", BLINK | GREEN, BLACK);
-    r.text(1, 3, "Die Arbeitszeit betrug " + working_time, WHITE, BLACK);
-    r.text(1, 5, "Kontakte über Email (Internet): leerbau-scanner@example.org", WHITE, BLACK);
     return r;
 }
 

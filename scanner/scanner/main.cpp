@@ -2,28 +2,9 @@
 #include "info.h"
 #include "out.h"
 #include "scanner/scanner.h"
+#include "scanner/usage.h"
 #include "std_fds.h"
 #include "text.h"
-
-namespace {
-
-constexpr const char* kUsage =
-    "Aufruf: %s [-h]\n"
-    "Sucht den Rechner nach Leerbau-Chips ab, Chips, die nichts tun: eine lange\n"
-    "Analyse auf einem Bildschirm von 80x25 Zeichen, danach die Anzahl der\n"
-    "gefundenen Chips. Die Anzahl steht in der Datei leerbau.1 im aktuellen\n"
-    "Verzeichnis; SETUP lost sie einmal je Rechner aus.\n"
-    "\n"
-    "  -h         keine Abfrage der Hardware, die Hardware-Zeilen zeigen\n"
-    "             Platzhalter (jedes erste Argument, das mit -h oder -H beginnt)\n"
-    "  --help     diese Hilfe zeigen und beenden\n"
-    "  --version  die Version zeigen und beenden\n"
-    "\n"
-    "Im Menü wählen Tab, Pfeil links und rechts oder s, a und h einen Knopf,\n"
-    "Enter führt ihn aus. Ist NO_COLOR gesetzt, zeichnet der Scanner ohne Farben.\n"
-    "Beenden: der Knopf Abbruch im Menü (a, Enter) oder jederzeit Strg-C.\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Before any file is opened, the locale's own included.
@@ -32,7 +13,7 @@ int main(int argc, char** argv) {
     // Answered before the terminal or the count file is touched.
     const std::string name = info::program_name(argc, argv, "scanner");
     out::set_program_name(name);
-    if (const auto answer = info::answer(argc, argv, name, kUsage)) {
+    if (const auto answer = info::answer(argc, argv, name, scanner::kUsage)) {
         return info::print_answer(*answer, name);
     }
     con::install(con::terminal_console());

@@ -1,0 +1,155 @@
+// What the browser tests share: the page served from build-web/site on a
+// free port of 127.0.0.1, headless chromium from PATH driven by
+// puppeteer-core, and small helpers that read the page's screen through
+// window.leerbau.
+'use strict';
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '../..');
+const puppeteer = require(path.join(root, 'web/node_modules/puppeteer-core'));
+const { serve } = require(path.join(root, 'web/serve.js'));
+
+const site = process.env.LEERBAU_SITE || path.join(root, 'build-web/site');
+
+function chromiumPath() {
+    if (process.env.CHROMIUM) return process.env.CHROMIUM;
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+        for (const name of ['chromium', 'chromium-browser']) {
+            const p = path.join(dir, name);
+            if (fs.existsSync(p)) return p;
+        }
+    }
+    throw new Error('no chromium on PATH (or in CHROMIUM)');
+}
+
+// A browser with a profile of its own, so that every test starts with the
+// site's storage empty; `close` removes the profile.
+async function launch() {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'leerbau-chromium-'));
+    const args = [
+        '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        `--user-data-dir=${profile}`,
+    ];
+    // Chromium refuses to start as root with its sandbox on.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args });
+    const server = await serve(site, 0);
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    return {
+        browser,
+        url,
+        async close() {
+            await browser.close();
+            server.close();
+            fs.rmSync(profile, { recursive: true, force: true });
+        },
+    };
+}
+
+// A page of `b` at the site, with every console error and page error kept
+// in page.errors; `before` runs in the page before its own scripts.
+async function open(b, before) {
+    const page = await b.browser.newPage();
+    page.errors = [];
+    page.on('console', (m) => m.type() === 'error' && page.errors.push(m.text()));
+    page.on('pageerror', (e) => page.errors.push(e.message));
+    await page.setViewport({ width: 1024, height: 800 });
+    if (before) await page.evaluateOnNewDocument(before);
+    await page.goto(b.url);
+    await atPrompt(page);
+    return page;
+}
+
+async function waitFor(page, fn, arg, timeout = 15000) {
+    await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+}
+
+async function atPrompt(page, timeout) {
+    await waitFor(page, () => window.leerbau && window.leerbau.state() === 'prompt', undefined,
+                  timeout);
+}
+
+// The screen's rows as text.
+async function rows(page) {
+    return page.evaluate(() => window.leerbau.cells().map((r) => r.map((c) => c.ch).join('')));
+}
+
+// Waits until some row of the screen contains `text`.
+async function showing(page, text, timeout) {
+    await waitFor(page, (t) => window.leerbau.cells().some(
+        (r) => r.map((c) => c.ch).join('').includes(t)), text, timeout);
+}
+
+// Types a command line at the prompt and waits for the prompt to come back.
+async function command(page, line, timeout) {
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.leerbau.state() !== 'prompt', { timeout: 200, polling: 10 })
+        .catch(() => {});
+    await atPrompt(page, timeout);
+}
+
+const PROMPT = 'C:\\LEERBAU>';
+
+// What the last command printed: the rows between the last two prompts,
+// without blank ones.
+async function output(page) {
+    const r = (await rows(page)).map((s) => s.trimEnd());
+    const prompts = r.map((s, i) => (s.startsWith(PROMPT) ? i : -1)).filter((i) => i >= 0);
+    const from = prompts.length >= 2 ? prompts[prompts.length - 2] + 1 : 0;
+    return r.slice(from, prompts[prompts.length - 1]).filter((s) => s !== '').join('\n');
+}
+
+// The count file as the browser's IndexedDB holds it, or null.
+async function storedCountFile(page) {
+    return page.evaluate(() => new Promise((resolve) => {
+        const req = indexedDB.open('/leerbau');
+        req.onerror = () => resolve(null);
+        req.onsuccess = () => {
+            const db = req.result;
+            if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+            const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/leerbau/leerbau.1');
+            get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+            get.onerror = () => resolve(null);
+        };
+    }));
+}
+
+// The reference screens of the C++ screen tests (tests/web/screens_json).
+function referenceScreens() {
+    const bin = process.env.LEERBAU_SCREENS_JSON || path.join(root, 'build/bin/screens_json');
+    return JSON.parse(execFileSync(bin, { encoding: 'utf8' }));
+}
+
+// The cells of the page that differ from `ref`, as the C++ tests compare
+// them: a blank shows only its background; the cells in `varying` are left
+// out.
+async function differences(page, ref, varying) {
+    const cells = await page.evaluate(() => window.leerbau.cells());
+    const skip = new Set();
+    for (const [col, row, n] of varying) for (let i = 0; i < n; ++i) skip.add(`${col + i},${row}`);
+    const out = [];
+    for (let r = 0; r < 25; ++r) {
+        const text = Array.from(ref[r].text);
+        for (let c = 0; c < 80; ++c) {
+            if (skip.has(`${c + 1},${r + 1}`)) continue;
+            const got = cells[r][c];
+            const attr = ref[r].attrs[c];
+            const want = { ch: text[c], fg: attr & 15, bg: (attr >> 4) & 7, blink: (attr & 128) !== 0 };
+            const same = got.ch === want.ch && got.bg === want.bg &&
+                (got.ch === ' ' || (got.fg === want.fg && got.blink === want.blink));
+            if (!same) out.push(`(${c + 1},${r + 1}): got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
+        }
+    }
+    return out.slice(0, 12).join('\n');
+}
+
+module.exports = {
+    PROMPT, assert, launch, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
+    referenceScreens, differences,
+};

@@ -1,0 +1,305 @@
+// The page's side of the console: draws the program's 80x25 cells on a
+// canvas, queues the keyboard's keys for it, and offers the read-only
+// inspection hook window.leerbau. The program itself (leerbau.js and
+// leerbau.wasm) calls in through Module.
+'use strict';
+
+(function () {
+    const COLS = 80;
+    const ROWS = 25;
+    const MAX_KEYS = 64;
+    // The VGA palette: brown is brown (AA5500), not dark yellow.
+    const PALETTE = [
+        '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+        '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
+    ];
+    const FONT = '"DejaVu Sans Mono", "Liberation Mono", "Courier New", monospace';
+
+    // Box characters as their four arms (up, right, down, left): 0 none,
+    // 1 single, 2 double. Drawn as rectangles on whole device pixels, so
+    // neighbouring cells join with no gap at any size.
+    const BOX = {
+        0x2500: [0, 1, 0, 1], 0x2502: [1, 0, 1, 0], 0x250c: [0, 1, 1, 0], 0x2510: [0, 0, 1, 1],
+        0x2514: [1, 1, 0, 0], 0x2518: [1, 0, 0, 1], 0x251c: [1, 1, 1, 0], 0x2524: [1, 0, 1, 1],
+        0x252c: [0, 1, 1, 1], 0x2534: [1, 1, 0, 1], 0x253c: [1, 1, 1, 1], 0x2550: [0, 2, 0, 2],
+        0x2551: [2, 0, 2, 0], 0x2552: [0, 2, 1, 0], 0x2553: [0, 1, 2, 0], 0x2554: [0, 2, 2, 0],
+        0x2555: [0, 0, 1, 2], 0x2556: [0, 0, 2, 1], 0x2557: [0, 0, 2, 2], 0x2558: [1, 2, 0, 0],
+        0x2559: [2, 1, 0, 0], 0x255a: [2, 2, 0, 0], 0x255b: [1, 0, 0, 2], 0x255c: [2, 0, 0, 1],
+        0x255d: [2, 0, 0, 2], 0x255e: [1, 2, 1, 0], 0x255f: [2, 1, 2, 0], 0x2560: [2, 2, 2, 0],
+        0x2561: [1, 0, 1, 2], 0x2562: [2, 0, 2, 1], 0x2563: [2, 0, 2, 2], 0x2564: [0, 2, 1, 2],
+        0x2565: [0, 1, 2, 1], 0x2566: [0, 2, 2, 2], 0x2567: [1, 2, 0, 2], 0x2568: [2, 1, 0, 1],
+        0x2569: [2, 2, 0, 2], 0x256a: [1, 2, 1, 2], 0x256b: [2, 1, 2, 1], 0x256c: [2, 2, 2, 2],
+    };
+    // Block characters as the part of the cell they fill: [x, y, w, h] in
+    // halves of the cell, or a shade as the share of the foreground.
+    const BLOCK = {
+        0x2588: [0, 0, 2, 2], 0x2580: [0, 0, 2, 1], 0x2584: [0, 1, 2, 1], 0x258c: [0, 0, 1, 2],
+        0x2590: [1, 0, 1, 2],
+    };
+    const SHADE = { 0x2591: 0.25, 0x2592: 0.5, 0x2593: 0.75 };
+
+    const pc = document.getElementById('pc');
+    const base = document.getElementById('cells');
+    const over = document.getElementById('blink');
+    const baseCtx = base.getContext('2d', { alpha: false });
+    const overCtx = over.getContext('2d');
+
+    let heap = null;      // returns the program's memory (a Uint8Array)
+    let cellsAt = 0;      // address of the screen's cells
+    let glyphs = null;    // code page 437 byte -> Unicode character
+    let shown = null;     // the cells as drawn, or null to draw all
+    let cursor = null;    // {col, row} of the cursor as drawn, or null
+    let xs = [];          // device pixel edges of the columns
+    let ys = [];          // and of the rows
+    let blinking = 0;     // cells drawn on the blinking canvas
+
+    const keys = [];
+
+    function screenBytes() {
+        return heap().subarray(cellsAt, cellsAt + COLS * ROWS * 2);
+    }
+
+    function layout() {
+        const dpr = window.devicePixelRatio || 1;
+        const room = { w: window.innerWidth - 24, h: window.innerHeight - 48 };
+        // The 4:3 of a PC screen, as large as the window allows.
+        const w = Math.max(320, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
+        const h = Math.floor((w * 3) / 4);
+        pc.style.width = w + 'px';
+        pc.style.height = h + 'px';
+        for (const c of [base, over]) {
+            c.style.width = w + 'px';
+            c.style.height = h + 'px';
+            c.width = Math.round(w * dpr);
+            c.height = Math.round(h * dpr);
+        }
+        xs = [];
+        ys = [];
+        for (let i = 0; i <= COLS; ++i) xs.push(Math.round((i * base.width) / COLS));
+        for (let i = 0; i <= ROWS; ++i) ys.push(Math.round((i * base.height) / ROWS));
+        shown = null;
+        cursor = null;
+        if (cellsAt) draw(lastCursor.col, lastCursor.row, lastCursor.visible);
+    }
+
+    function drawBox(ctx, x0, y0, w, h, arms) {
+        const [up, right, down, left] = arms;
+        const th = Math.max(1, Math.round(h / 16));
+        const tv = Math.max(1, Math.round(w / 9));
+        const cx = x0 + Math.floor((w - tv) / 2);
+        const cy = y0 + Math.floor((h - th) / 2);
+        const x1 = x0 + w;
+        const y1 = y0 + h;
+        const hline = (xa, xb, y) => xb > xa && ctx.fillRect(xa, y, xb - xa, th);
+        const vline = (ya, yb, x) => yb > ya && ctx.fillRect(x, ya, tv, yb - ya);
+        const vDouble = up === 2 || down === 2;
+        const hDouble = left === 2 || right === 2;
+        // Double lines lie one line width either side of the centre line.
+        if (right === 1) hline(vDouble ? cx + tv : cx, x1, cy);
+        if (left === 1) hline(x0, vDouble ? cx : cx + tv, cy);
+        if (up === 1) vline(y0, hDouble ? cy : cy + th, cx);
+        if (down === 1) vline(hDouble ? cy + th : cy, y1, cx);
+        if (right === 2) {
+            hline(up === 2 ? cx + tv : down === 2 ? cx - tv : cx, x1, cy - th);
+            hline(down === 2 ? cx + tv : up === 2 ? cx - tv : cx, x1, cy + th);
+        }
+        if (left === 2) {
+            hline(x0, up === 2 ? cx : down === 2 ? cx + 2 * tv : cx + tv, cy - th);
+            hline(x0, down === 2 ? cx : up === 2 ? cx + 2 * tv : cx + tv, cy + th);
+        }
+        if (up === 2) {
+            vline(y0, left === 2 ? cy : right === 2 ? cy + 2 * th : cy + th, cx - tv);
+            vline(y0, right === 2 ? cy : left === 2 ? cy + 2 * th : cy + th, cx + tv);
+        }
+        if (down === 2) {
+            vline(left === 2 ? cy + th : right === 2 ? cy - th : cy, y1, cx - tv);
+            vline(right === 2 ? cy + th : left === 2 ? cy - th : cy, y1, cx + tv);
+        }
+    }
+
+    // Draws the character `cp` into the cell in colour `fg`.
+    function drawGlyph(ctx, x0, y0, w, h, cp, fg) {
+        ctx.fillStyle = fg;
+        const arms = BOX[cp];
+        if (arms) return drawBox(ctx, x0, y0, w, h, arms);
+        const block = BLOCK[cp];
+        if (block) {
+            const xa = x0 + Math.round((block[0] * w) / 2);
+            const ya = y0 + Math.round((block[1] * h) / 2);
+            const xb = x0 + Math.round(((block[0] + block[2]) * w) / 2);
+            const yb = y0 + Math.round(((block[1] + block[3]) * h) / 2);
+            return ctx.fillRect(xa, ya, xb - xa, yb - ya);
+        }
+        if (SHADE[cp]) {
+            ctx.globalAlpha = SHADE[cp];
+            ctx.fillRect(x0, y0, w, h);
+            ctx.globalAlpha = 1;
+            return;
+        }
+        const ch = String.fromCodePoint(cp);
+        if (cp === 0 || ch.trim() === '') return;
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(x0, y0, w, h);
+        ctx.clip();
+        ctx.font = Math.round(h * 0.8) + 'px ' + FONT;
+        ctx.textAlign = 'center';
+        ctx.textBaseline = 'middle';
+        const advance = ctx.measureText('M').width || w;
+        ctx.translate(x0 + w / 2, y0 + h * 0.54);
+        ctx.scale(Math.min(1.2, w / advance), 1);
+        ctx.fillText(ch, 0, 0);
+        ctx.restore();
+    }
+
+    function drawCell(col, row, ch, attr) {
+        const x0 = xs[col];
+        const y0 = ys[row];
+        const w = xs[col + 1] - x0;
+        const h = ys[row + 1] - y0;
+        const cp = glyphs[ch].codePointAt(0);
+        const fg = PALETTE[attr & 0x0f];
+        baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
+        baseCtx.fillRect(x0, y0, w, h);
+        overCtx.clearRect(x0, y0, w, h);
+        // Blinking text goes on the canvas that blinks.
+        drawGlyph(attr & 0x80 ? overCtx : baseCtx, x0, y0, w, h, cp, fg);
+    }
+
+    // The PC's underline cursor, blinking with the blinking canvas.
+    function drawCursor(col, row, attr) {
+        const x0 = xs[col];
+        const y0 = ys[row];
+        const h = ys[row + 1] - y0;
+        const t = Math.max(2, Math.round(h / 8));
+        overCtx.fillStyle = PALETTE[attr & 0x0f];
+        overCtx.fillRect(x0, y0 + h - t - Math.round(h / 16), xs[col + 1] - x0, t);
+    }
+
+    const lastCursor = { col: 1, row: 1, visible: false };
+
+    // Draws the cells that changed since the last call, and the cursor.
+    function draw(col, row, visible) {
+        Object.assign(lastCursor, { col, row, visible });
+        const cells = screenBytes();
+        let blinks = 0;
+        const all = shown === null;
+        if (all) shown = new Uint8Array(COLS * ROWS * 2);
+        for (let i = 0; i < COLS * ROWS; ++i) {
+            const ch = cells[2 * i];
+            const attr = cells[2 * i + 1];
+            const blinkCell = attr & 0x80 && ch !== 0x20 && ch !== 0;
+            if (all || ch !== shown[2 * i] || attr !== shown[2 * i + 1]) {
+                drawCell(i % COLS, Math.floor(i / COLS), ch, attr);
+                shown[2 * i] = ch;
+                shown[2 * i + 1] = attr;
+            }
+            if (blinkCell) ++blinks;
+        }
+        if (cursor) {
+            const i = (cursor.row - 1) * COLS + cursor.col - 1;
+            drawCell(cursor.col - 1, cursor.row - 1, cells[2 * i], cells[2 * i + 1]);
+            cursor = null;
+        }
+        if (visible && col >= 1 && col <= COLS && row >= 1 && row <= ROWS) {
+            const i = (row - 1) * COLS + col - 1;
+            drawCursor(col - 1, row - 1, cells[2 * i + 1]);
+            cursor = { col, row };
+        }
+        blinking = blinks + (cursor ? 1 : 0);
+        over.classList.toggle('on', blinking > 0);
+    }
+
+    const EXTENDED = {
+        ArrowLeft: 75, ArrowRight: 77, ArrowUp: 72, ArrowDown: 80, Home: 71, End: 79,
+        PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+        F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    };
+    const PLAIN = { Enter: 13, Tab: 9, Backspace: 8, Escape: 27 };
+
+    // A key as the PC's keyboard gives it: a code page 437 byte, or 0 and
+    // the scan code for the keys of the extended set. Characters beyond
+    // ASCII go as minus their Unicode value; the program maps them.
+    function pcKey(e) {
+        if (e.ctrlKey || e.altKey || e.metaKey) return null;  // the browser's own
+        if (e.key === 'Tab' && e.shiftKey) return [0, 15];
+        if (e.key in PLAIN) return [PLAIN[e.key]];
+        if (e.key in EXTENDED) return [0, EXTENDED[e.key]];
+        const cp = e.key.codePointAt(0);
+        if (e.key.length !== String.fromCodePoint(cp).length) return null;  // "Shift", "F11"
+        return [cp < 128 ? cp : -cp];
+    }
+
+    pc.addEventListener('keydown', (e) => {
+        // Ctrl-C ends the running program at its next pause or key wait.
+        if (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C')) {
+            if (Module.leerbauState === 'prompt') return;  // copying, as usual
+            e.preventDefault();
+            Module.leerbauBreak = true;
+            if (Module.leerbauWake) Module.leerbauWake();
+            return;
+        }
+        const codes = pcKey(e);
+        if (!codes) return;
+        e.preventDefault();
+        // A full buffer drops whole keys, as the PC's did.
+        if (keys.length + codes.length <= MAX_KEYS) keys.push(...codes);
+        if (Module.leerbauWake && Module.leerbauWakeOnKey) Module.leerbauWake();
+    });
+    pc.addEventListener('mousedown', () => pc.focus());
+    window.addEventListener('resize', layout);
+
+    window.Module = {
+        leerbauKeys: keys,
+        leerbauWake: null,
+        leerbauWakeOnKey: false,
+        leerbauBreak: false,
+        leerbauState: 'loading',
+        leerbauAttach(address, table, memory) {
+            cellsAt = address;
+            glyphs = table;
+            heap = memory;
+        },
+        leerbauDraw: draw,
+        // The wasm as plain bytes: no server has to know its MIME type.
+        instantiateWasm(imports, done) {
+            fetch('leerbau.wasm')
+                .then((r) => {
+                    if (!r.ok) throw new Error('leerbau.wasm: ' + r.status);
+                    return r.arrayBuffer();
+                })
+                .then((bytes) => WebAssembly.instantiate(bytes, imports))
+                .then((r) => done(r.instance, r.module))
+                .catch((e) => console.error(e));
+            return {};
+        },
+        print: (s) => console.log(s),
+        printErr: (s) => console.warn(s),
+    };
+
+    // The inspection hook: the program's screen and which program runs.
+    window.leerbau = Object.freeze({
+        cells() {
+            if (!cellsAt) return [];
+            const cells = screenBytes();
+            const rows = [];
+            for (let r = 0; r < ROWS; ++r) {
+                const row = [];
+                for (let c = 0; c < COLS; ++c) {
+                    const i = 2 * (r * COLS + c);
+                    const attr = cells[i + 1];
+                    row.push({ ch: glyphs[cells[i]], fg: attr & 0x0f, bg: (attr >> 4) & 0x07,
+                               blink: (attr & 0x80) !== 0 });
+                }
+                rows.push(row);
+            }
+            return rows;
+        },
+        state() {
+            return Module.leerbauState;
+        },
+    });
+
+    layout();
+    pc.focus();
+})();

@@ -1,0 +1,49 @@
+// The console in a web page: the same 80x25 cells, drawn by the page's
+// script; keys from the page's keyboard events; real time from the
+// browser. A pause or a key wait suspends the program (Asyncify) until a
+// timer or a key resolves it, so the page stays responsive and nothing
+// runs while the program waits.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+
+namespace web {
+
+// Thrown from a pause or a key wait when Ctrl-C was pressed: the program
+// ends there, as on Linux, and the prompt takes over.
+struct Interrupted {};
+
+class PageConsole : public con::Console {
+  public:
+    PageConsole();
+
+    bool kbhit() override;
+    int getch() override;
+    bool wait_key(unsigned max_ms) override;
+    unsigned ms_to_next_second() override;
+    void delay(unsigned ms) override;
+    void flush() override;
+    void gettime(con::time* t) override;
+    void getdate(con::date* d) override;
+
+    // Standard output always lands on the page's screen, which scrolls
+    // like the PC's at its last row (see write_stdout).
+    bool stdout_is_screen() const override { return false; }
+    void write_stdout(std::string_view utf8) override;
+
+    // Moves every row up by one and blanks the last one in light grey on
+    // black, the way text output scrolls on the PC.
+    void scroll_up();
+    // Moves the output position to the start of the next row, scrolling at
+    // the last one.
+    void new_line();
+};
+
+PageConsole& page_console();
+
+// Tells the page which program runs now: "prompt", "scanner" or "setup".
+void set_state(const char* state);
+
+}  // namespace web

@@ -1,0 +1,196 @@
+#include "shell.h"
+
+#include <cctype>
+#include <ctime>
+
+#include "SETUP/setup.h"
+#include "SETUP/usage.h"
+#include "info.h"
+#include "page_console.h"
+#include "page_storage.h"
+#include "scanner/scanner.h"
+#include "scanner/usage.h"
+
+namespace web {
+
+namespace {
+
+constexpr const char* kPrompt = "C:\\LEERBAU>";
+constexpr const char* kCommands = "Befehle: SETUP, SCANNER, SCANNER -H";
+constexpr const char* kNotFound = "Befehl oder Dateiname nicht gefunden";
+constexpr const char* kNotKept =
+    "Dieser Browser speichert nichts: die Anzahl gilt nur bis zum Neuladen.";
+// Room for a command line on one row after the prompt.
+constexpr size_t kMaxLine = 64;
+
+constexpr int kEnter = 13;
+constexpr int kBackspace = 8;
+constexpr int kEscape = 27;
+constexpr int kExtended = 0;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+void say(std::string_view utf8) {
+    page_console().write_stdout(utf8);
+}
+
+void grey_on_black() {
+    con::textcolor(7);
+    con::textbackground(0);
+}
+
+// The prompt always starts a row of its own.
+void prompt() {
+    grey_on_black();
+    PageConsole& c = page_console();
+    if (c.screen().x() != 1) c.new_line();
+    say(kPrompt);
+}
+
+// Reads one line, echoed at the output position. Keys that make no
+// character (the arrows, function keys) are ignored.
+std::string read_line() {
+    PageConsole& c = page_console();
+    con::_setcursortype(1);
+    std::string line;
+    for (;;) {
+        const int key = c.getch();
+        if (key == kEnter) break;
+        if (key == kExtended) {
+            c.getch();  // the scan code
+        } else if (key == kBackspace || key == kEscape) {
+            const size_t n = key == kEscape ? line.size() : (line.empty() ? 0 : 1);
+            for (size_t i = 0; i < n; ++i) {
+                line.pop_back();
+                con::gotoxy(c.screen().x() - 1, c.screen().y());
+                c.screen().put(' ');
+                con::gotoxy(c.screen().x() - 1, c.screen().y());
+            }
+        } else if (key >= 32 && key != 127 && line.size() < kMaxLine) {
+            line.push_back(static_cast<char>(key));
+            c.screen().put(static_cast<uint8_t>(key));
+        }
+    }
+    c.new_line();
+    return line;
+}
+
+// The words of a line as a C main sees them, with the program's name first.
+struct Argv {
+    explicit Argv(const char* name, const std::vector<std::string>& args) : words{name} {
+        words.insert(words.end(), args.begin(), args.end());
+        for (auto& w : words) ptrs.push_back(w.data());
+        ptrs.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+    std::vector<std::string> words;
+    std::vector<char*> ptrs;
+};
+
+// --help and --version, as the programs answer them on Linux.
+bool answered(const Argv& a, const char* usage) {
+    const auto text = info::answer(a.argc(), a.ptrs.data(), a.words[0], usage);
+    if (text) say(*text);
+    return text.has_value();
+}
+
+void run_scanner(const std::vector<std::string>& args) {
+    Argv a("scanner", args);
+    if (answered(a, scanner::kUsage)) return;
+    set_state("scanner");
+    scanner::main(a.argc(), a.ptrs.data());
+}
+
+void run_setup(const std::vector<std::string>& args) {
+    Argv a("setup", args);
+    if (answered(a, setup::kUsage)) return;
+    set_state("setup");
+    setup::Options o;
+    o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
+    o.delay = [](int ms) { con::delay(static_cast<unsigned>(ms)); };
+    o.print = [](std::string_view utf8) { say(utf8); };
+    o.io = &page_io();
+    setup::run(o);
+}
+
+// Runs one program; Ctrl-C ends it at once. Its screen stays, and the
+// prompt comes on a new last row, as in a terminal after Ctrl-C.
+template <typename Program>
+void run_program(Program program) {
+    try {
+        program();
+    } catch (const Interrupted&) {
+        grey_on_black();
+        con::gotoxy(1, con::kRows);
+        page_console().new_line();
+    }
+}
+
+void greeting() {
+    grey_on_black();
+    con::clrscr();
+    say("Leerbau-Scanner ");
+    say(info::kVersion);
+    say(" im Browser\n");
+    say(kCommands);
+    say("\n");
+    if (!storage_kept()) {
+        say(kNotKept);
+        say("\n");
+    }
+    say("\n");
+}
+
+}  // namespace
+
+Parsed parse_command(std::string_view line) {
+    Parsed p;
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) words.emplace_back(line.substr(start, i - start));
+    }
+    if (words.empty()) return p;
+    std::string name = lower(words[0]);
+    if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
+    p.command = name == "scanner" ? Command::Scanner
+                : name == "setup" ? Command::Setup
+                                  : Command::Unknown;
+    p.args.assign(words.begin() + 1, words.end());
+    return p;
+}
+
+void run_shell() {
+    greeting();
+    for (;;) {
+        set_state("prompt");
+        prompt();
+        const Parsed p = parse_command(read_line());
+        switch (p.command) {
+            case Command::None:
+                break;
+            case Command::Scanner:
+                run_program([&] { run_scanner(p.args); });
+                break;
+            case Command::Setup:
+                run_program([&] { run_setup(p.args); });
+                break;
+            case Command::Unknown:
+                grey_on_black();
+                say(kNotFound);
+                say("\n");
+                break;
+        }
+        // The program leaves its last screen standing; the prompt comes
+        // below it.
+    }
+}
+
+}  // namespace web
