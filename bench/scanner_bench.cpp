@@ -141,8 +141,9 @@ struct Pty {
     }
 };
 
-// Starts the scanner with -h on a new pty of 80x25 in `dir`.
-bool start(Pty& t, const std::string& bin, const char* dir) {
+// Starts the scanner with -h on a new pty of 80x25 in `dir`, with SIGHUP
+// ignored if `nohup`.
+bool start(Pty& t, const std::string& bin, const char* dir, bool nohup = false) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;
@@ -150,6 +151,7 @@ bool start(Pty& t, const std::string& bin, const char* dir) {
     if (t.pid < 0) return false;
     if (t.pid == 0) {
         if (chdir(dir) != 0) _exit(126);
+        if (nohup) signal(SIGHUP, SIG_IGN);
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("TERM", "xterm-256color", 1);
         execl(bin.c_str(), bin.c_str(), "-h", static_cast<char*>(nullptr));
@@ -199,10 +201,11 @@ void bench_paste(const std::string& bin, const char* dir) {
 }
 
 // A hang-up of the terminal 0.3 s after the first walk began (at the eighth
-// dot): the time until the scanner has ended.
-void bench_hangup_in_walk(const std::string& bin, const char* dir) {
+// dot): the time until the scanner has ended. With SIGHUP the handler ends
+// it; with SIGHUP ignored (nohup) only the wait loop can see the hang-up.
+void bench_hangup_in_walk(const std::string& bin, const char* dir, bool nohup) {
     Pty t;
-    if (!start(t, bin, dir)) return;
+    if (!start(t, bin, dir, nohup)) return;
     t.read_for(5, kNever, 0.5);
     if (write(t.master, "\r", 1) != 1) return;
     t.read_for(30, [&] { return t.screen.at(25, 3) == "."; });
@@ -211,8 +214,8 @@ void bench_hangup_in_walk(const std::string& bin, const char* dir) {
     close(t.master);
     int status = 0;
     waitpid(t.pid, &status, 0);
-    std::printf("Hang-up 0.3 s into the first walk to the scanner's end: %.1f ms\n",
-                1000 * (now_s() - h0));
+    std::printf("Hang-up 0.3 s into the first walk to the scanner's end%s: %.1f ms\n",
+                nohup ? ", SIGHUP ignored" : "", 1000 * (now_s() - h0));
 }
 
 }  // namespace
@@ -315,13 +318,14 @@ int main(int argc, char** argv) {
     waitpid(t.pid, &status, 0);
 
     bench_paste(bin, dir);
-    bench_hangup_in_walk(bin, dir);
+    bench_hangup_in_walk(bin, dir, false);
+    bench_hangup_in_walk(bin, dir, true);
 
     if (scan) {
         double each[2];
         for (double& w : each) {
             const double a = now_s();
-            scanner::walk_root();
+            scanner::walk_tree("/", scanner::WalkLimits{});
             w = now_s() - a;
         }
         std::printf("Each walk, run here the same way: %.3f s and %.3f s (bound: 3 s each)\n",

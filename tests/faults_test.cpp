@@ -162,25 +162,39 @@ TEST_F(Scanner, NoTerminalAtAll) {
     EXPECT_NE(r.err.find("Terminal"), std::string::npos);
 }
 
-TEST_F(Scanner, FarewellStaysWithTheCursorBelowIt) {
-    PtySession s(SCANNER_BIN, {}, opts());
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.type("a\r");
-    ASSERT_TRUE(s.wait_exit(2.0));
-    ASSERT_TRUE(WIFEXITED(s.status()));
-    EXPECT_EQ(WEXITSTATUS(s.status()), 0);
-    testutil::VtScreen vt(80, 25);
-    vt.feed(s.output());
-    EXPECT_TRUE(vt.row(2).starts_with("Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"));
-    EXPECT_TRUE(vt.row(3).starts_with("Die Arbeitszeit betrug  0:00:0"));
-    EXPECT_TRUE(vt.row(5).starts_with("Kontakte über Email (Internet): "));
-    int last = 0;
-    for (int r = 1; r <= 25; ++r) {
-        if (vt.row(r).find_first_not_of(' ') != std::string::npos) last = r;
+// The farewell stays, and the cursor (the shell's prompt) stands where the
+// program's own output left it: two empty lines after the contact line, or,
+// with standard output redirected, right after the blinking name on row 1.
+TEST_F(Scanner, FarewellStaysWithTheCursorWhereItsOutputEnded) {
+    const struct {
+        const char* name;
+        bool redirected;
+        int row, col;
+    } cases[] = {{"on the terminal", false, 8, 1}, {"redirected", true, 1, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = opts();
+        o.stdout_to_file = c.redirected;
+        PtySession s(SCANNER_BIN, {}, o);
+        ASSERT_TRUE(s.wait_for("ilfe", 5));
+        s.type("a\r");
+        ASSERT_TRUE(s.wait_exit(2.0));
+        ASSERT_TRUE(WIFEXITED(s.status()));
+        EXPECT_EQ(WEXITSTATUS(s.status()), 0);
+        testutil::VtScreen vt(80, 25);
+        vt.feed(s.output());
+        if (c.redirected) {
+            EXPECT_TRUE(vt.row(1).starts_with("Leerbau-Scanner ")) << vt.row(1);
+        } else {
+            EXPECT_TRUE(vt.row(2).starts_with(
+                "Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"));
+            EXPECT_TRUE(vt.row(3).starts_with("Die Arbeitszeit betrug  0:00:0"));
+            EXPECT_TRUE(vt.row(5).starts_with("Kontakte über Email (Internet): "));
+        }
+        EXPECT_EQ(vt.cursor_row(), c.row);
+        EXPECT_EQ(vt.cursor_col(), c.col);
+        expect_given_back(s);
     }
-    EXPECT_EQ(vt.cursor_row(), last + 1);
-    EXPECT_EQ(vt.cursor_col(), 1);
-    expect_given_back(s);
 }
 
 TEST_F(Scanner, SmallWindowGrownToFullSize) {

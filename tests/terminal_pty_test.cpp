@@ -68,7 +68,7 @@ int run_job() {
 int helper_main(const std::string& mode) {
     text::init_locale();
     if (mode == "nohup") signal(SIGHUP, SIG_IGN);
-    con::install(con::terminal_console());
+    con::install(con::terminal_console(program_invocation_short_name));
     con::_setcursortype(0);
     if (mode == "job") return run_job();
     if (mode == "pause") {
@@ -224,7 +224,10 @@ struct Ending {
     int signal;         // sent with kill(), or 0
     const char* typed;  // typed on the terminal, or null
     int killed_by;      // the signal that ends the process, 0 for a normal end
+    const char* place;  // where the give-back puts the cursor
 };
+
+constexpr const char* kBelow = "\x1b[3;1H";
 
 class GivenBack : public testing::TestWithParam<Ending> {};
 
@@ -241,8 +244,9 @@ TEST_P(GivenBack, TermiosSequencesAndCursorPlace) {
     c.pid = -1;
     ASSERT_TRUE(read_until(c.master, c.tty, "\x1b[?25h", drawn)) << c.tty.substr(drawn);
     expect_given_back(c, drawn);
-    // The cursor goes to column 1 under the last text ("Leerbau" on row 2).
-    EXPECT_NE(c.tty.find("\x1b[3;1H", drawn), std::string::npos) << c.tty.substr(drawn);
+    // Interrupted, the cursor goes to column 1 under the last text
+    // ("Leerbau" on row 2); at a normal end it stays where the output ended.
+    EXPECT_NE(c.tty.find(e.place, drawn), std::string::npos) << c.tty.substr(drawn);
     if (e.killed_by != 0) {
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), e.killed_by);
@@ -253,13 +257,13 @@ TEST_P(GivenBack, TermiosSequencesAndCursorPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, GivenBack,
-                         testing::Values(Ending{"sigterm", SIGTERM, nullptr, SIGTERM},
-                                         Ending{"sighup", SIGHUP, nullptr, SIGHUP},
-                                         Ending{"sigint", SIGINT, nullptr, SIGINT},
-                                         Ending{"sigquit", SIGQUIT, nullptr, SIGQUIT},
-                                         Ending{"ctrl_c", 0, "\x03", SIGINT},
-                                         Ending{"ctrl_backslash", 0, "\x1c", SIGQUIT},
-                                         Ending{"normal_end", 0, "q", 0}),
+                         testing::Values(Ending{"sigterm", SIGTERM, nullptr, SIGTERM, kBelow},
+                                         Ending{"sighup", SIGHUP, nullptr, SIGHUP, kBelow},
+                                         Ending{"sigint", SIGINT, nullptr, SIGINT, kBelow},
+                                         Ending{"sigquit", SIGQUIT, nullptr, SIGQUIT, kBelow},
+                                         Ending{"ctrl_c", 0, "\x03", SIGINT, kBelow},
+                                         Ending{"ctrl_backslash", 0, "\x1c", SIGQUIT, kBelow},
+                                         Ending{"normal_end", 0, "q", 0, "\x1b[2;9H"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The terminal itself goes away (the window is closed): the program ends
@@ -336,7 +340,8 @@ TEST(TerminalPty, ResizeShowsNoticeThenScreenAgain) {
 }
 
 // A pause sleeps in the same wait as a key wait: a resize is shown at once,
-// and keys typed meanwhile stay queued for later.
+// and keys typed meanwhile stay queued for later. Behind the size notice no
+// key is handed out (it would act unseen) until the screen is back.
 TEST(TerminalPty, PauseHandlesResizeAndKeepsKeys) {
     Child c;
     spawn(c, "pause");
@@ -349,8 +354,17 @@ TEST(TerminalPty, PauseHandlesResizeAndKeepsKeys) {
     ASSERT_TRUE(read_until(c.master, c.tty, "jetzt 70x24")) << c.tty;
     pollfd p{c.out, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0) << "the notice came only after the pause";
-    ASSERT_TRUE(read_until(c.out, c.text, "120\n")) << c.text;
-    EXPECT_EQ(c.text, "pause over\n120\n");
+    ASSERT_TRUE(read_until(c.out, c.text, "pause over\n")) << c.text;
+    c.type("y");
+    EXPECT_EQ(poll(&p, 1, 500), 0) << "a key came out behind the notice";
+    const size_t from = c.tty.size();
+    winsize ok{};
+    ok.ws_col = 80;
+    ok.ws_row = 24;
+    ioctl(c.master, TIOCSWINSZ, &ok);
+    ASSERT_TRUE(read_until(c.out, c.text, "121\n")) << c.text;
+    EXPECT_EQ(c.text, "pause over\n120\n121\n");
+    EXPECT_TRUE(read_until(c.master, c.tty, "Leerbau", from)) << "the screen is back";
 }
 
 TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
@@ -362,12 +376,12 @@ TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
     ASSERT_TRUE(read_until(c.master, c.tty, "\x1b[?25h")) << c.tty;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     // "Hallo" on row 1, the line end moves to row 2, cprintf goes on there;
-    // at the end the cursor stands under "Welt".
+    // at the end the cursor stands right after "Welt".
     const size_t hallo = c.tty.find("\x1b[0;37;40mHallo ");
     EXPECT_NE(hallo, std::string::npos) << c.tty;
     EXPECT_GT(c.tty.find("\x1b[2;1HWelt "), hallo) << c.tty;
     EXPECT_EQ(c.tty.find('\n'), std::string::npos) << c.tty;  // no raw line end
-    EXPECT_NE(c.tty.find("\x1b[3;1H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << c.tty;
+    EXPECT_NE(c.tty.find("\x1b[2;5H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << c.tty;
     expect_given_back(c, 0);
 }
 
