@@ -209,6 +209,11 @@ public:
 
     void signal(int sig) { kill(pid_, sig); }
 
+    // Holds the terminal's output, as Scroll Lock does: the program's
+    // writes to it block until resume_output().
+    void hold_output() { tcflow(slave_, TCOOFF); }
+    void resume_output() { tcflow(slave_, TCOON); }
+
     // Closes the terminal under the program (a hang-up).
     void hang_up() {
         close(master_);

@@ -240,7 +240,8 @@ class TerminalConsole : public Console {
             return;
         }
         const int y = screen_.y();
-        const int trow = y > kRows ? terminal_row(kRows, term_rows_) + 1 : terminal_row(y, term_rows_);
+        const int trow =
+            y > kRows ? terminal_row(kRows, term_rows_) + 1 : terminal_row(y, term_rows_);
         if (trow > 0) {
             tty::set_restore(restore_sequence(trow, term_rows_, y > kRows ? 1 : screen_.x()));
         }

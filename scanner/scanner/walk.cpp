@@ -154,8 +154,7 @@ void walk_root() {
     // In a process of its own, given up at the bound: a walk that hangs
     // anyway must not hold up the program, and signals, a hang-up, a resize
     // or a continue are seen to at once while it runs.
-    con::run_bounded([&] { walk_tree(root, limits); },
-                     static_cast<unsigned>(limits.time.count()));
+    con::run_bounded([&] { walk_tree(root, limits); }, static_cast<unsigned>(limits.time.count()));
 }
 
 void (*disk_walk)() = walk_root;
