@@ -20,11 +20,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/terminal.h"
 #include "pty_session.h"
 #include "text.h"
+#include "vt_screen.h"
 
 namespace {
 
@@ -79,6 +81,15 @@ int helper_main(const std::string& mode) {
         con::delay(3000);
         con::printf("pause over\n");
         return run_keys();
+    }
+    if (mode == "farewell") {
+        // Ends during a pause, with text on standard output (the terminal).
+        con::clrscr();
+        con::gotoxy(2, 2);
+        con::cprintf("Leerbau");
+        con::delay(1500);
+        con::printf("\nAuf Wiedersehen\n");
+        return 0;
     }
     if (mode == "printf") {
         // Standard output is the terminal: the text goes through the screen.
@@ -309,6 +320,87 @@ TEST(TerminalPty, KeysArriveDecoded) {
     c.type("q");
     ASSERT_TRUE(read_until(c.out, c.text, "113\n")) << c.text;
     EXPECT_EQ(c.text, "27\n113\n");
+}
+
+// Keys over a slow link and what is no key: an arrow whose tail comes
+// 100 ms after its Esc is still the arrow; control strings are swallowed
+// whole, also when they come in parts. Each case ends with a "z" (122).
+TEST(TerminalPty, KeysInPartsAndControlStrings) {
+    const struct {
+        const char* name;
+        std::vector<std::string> parts;  // typed 100 ms apart
+        const char* keys;
+    } cases[] = {
+        {"arrow split after its Esc", {"\x1b", "[C"}, "0\n77\n"},
+        {"arrow split inside", {"\x1b[", "1;5D"}, "0\n75\n"},
+        {"APC string", {"\x1b_sah\x1b\\"}, ""},
+        {"OSC string in parts", {"\x1b]0;s", "ah\x07"}, ""},
+        {"DCS string, ST split", {"\x1bPsah\x1b", "\\"}, ""},
+    };
+    Child c;
+    spawn(c, "keys");
+    wait_drawn(c);
+    for (const auto& kc : cases) {
+        SCOPED_TRACE(kc.name);
+        c.text.clear();
+        for (const auto& part : kc.parts) {
+            c.type(part);
+            usleep(100000);
+        }
+        c.type("z");
+        ASSERT_TRUE(read_until(c.out, c.text, "122\n")) << c.text;
+        EXPECT_EQ(c.text, std::string(kc.keys) + "122\n");
+    }
+}
+
+// Ctrl-L repaints the whole screen over what someone else wrote on the
+// terminal (a broadcast message); the program never sees the key.
+TEST(TerminalPty, CtrlLRepaintsOverForeignText) {
+    Child c;
+    spawn(c, "keys");
+    wait_drawn(c);
+    const std::string foreign = "\x1b[2;1HBroadcast message from root";
+    ASSERT_EQ(write(c.slave, foreign.data(), foreign.size()), static_cast<ssize_t>(foreign.size()));
+    ASSERT_TRUE(read_until(c.master, c.tty, "from root")) << c.tty;
+    const size_t from = c.tty.size();
+    c.type("\x0c");
+    ASSERT_TRUE(read_until(c.master, c.tty, "Leerbau", from)) << c.tty.substr(from);
+    testutil::VtScreen vt(80, 25);
+    vt.feed(c.tty);
+    EXPECT_FALSE(vt.contains("Broadcast")) << vt.row(2);
+    EXPECT_TRUE(vt.row(2).starts_with(" Leerbau")) << vt.row(2);
+    c.type("q");
+    ASSERT_TRUE(read_until(c.out, c.text, "113\n")) << c.text;
+    EXPECT_EQ(c.text, "113\n") << "Ctrl-L reached the program";
+}
+
+// The program ends while the size notice hides the screen: the screen's
+// lines (the farewell) follow the notice as plain text, the terminal given
+// back.
+TEST(TerminalPty, EndBehindTheNoticeWritesTheLinesBelowIt) {
+    Child c;
+    spawn(c, "farewell", false);
+    wait_drawn(c);
+    winsize small{};
+    small.ws_col = 60;
+    small.ws_row = 20;
+    ioctl(c.master, TIOCSWINSZ, &small);
+    ASSERT_TRUE(read_until(c.master, c.tty, "jetzt 60x20")) << c.tty;
+    int status = 0;
+    ASSERT_TRUE(reap(c.pid, status));
+    c.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(read_until(c.master, c.tty, "Wiedersehen\r", c.tty.find("jetzt 60x20")))
+        << testing::PrintToString(c.tty.substr(c.tty.find("jetzt 60x20")));
+    testutil::VtScreen vt(60, 20);
+    vt.feed(c.tty);
+    EXPECT_NE(vt.row(1).find("Fenster zu klein"), std::string::npos) << vt.row(1);
+    EXPECT_TRUE(vt.row(3).starts_with(" Leerbau ")) << vt.row(3);
+    EXPECT_TRUE(vt.row(4).starts_with("Auf Wiedersehen ")) << vt.row(4);
+    EXPECT_EQ(vt.cursor_row(), 5);
+    EXPECT_TRUE(vt.cursor_visible());
+    EXPECT_TRUE(vt.autowrap());
+    EXPECT_TRUE(testutil::same_termios(c.modes(), c.before));
 }
 
 TEST(TerminalPty, ResizeShowsNoticeThenScreenAgain) {
