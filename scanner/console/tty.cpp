@@ -58,15 +58,22 @@ void write_nonblocking(const char* p, size_t n) {
     }
 }
 
-// Async-signal-safe: tcsetattr() and write() only. The modes first: they
-// never wait for the output queue (TCSANOW), the string may find it full.
-void restore() {
+// Async-signal-safe: tcsetattr() and write() only. In a handler the modes
+// come first, since they never wait for the output queue (TCSANOW), and the
+// string goes only as far as the queue takes it. At a normal end the string
+// is written whole, as the frame before it was, then the modes follow.
+void restore(bool in_handler) {
     if (!g_raw || g_tty < 0) return;
     g_raw = 0;
-    tcsetattr(g_tty, TCSANOW, &g_found);
     const int i = g_restore_idx;
     std::atomic_signal_fence(std::memory_order_acquire);
-    write_nonblocking(g_restore[i], g_restore_len[i]);
+    if (in_handler) {
+        tcsetattr(g_tty, TCSANOW, &g_found);
+        write_nonblocking(g_restore[i], g_restore_len[i]);
+    } else {
+        write_all(g_tty, g_restore[i], g_restore_len[i]);
+        tcsetattr(g_tty, TCSANOW, &g_found);
+    }
 }
 
 void wake_loop() {
@@ -85,7 +92,7 @@ void install(int sig, void (*handler)(int)) {
 }
 
 void on_fatal(int sig) {
-    restore();
+    restore(true);
     signal(sig, SIG_DFL);
     // Delivered as soon as the handler returns; a fault that raised it
     // happens again on return and now takes the default action.
@@ -94,7 +101,7 @@ void on_fatal(int sig) {
 
 void on_stop(int sig) {
     const int saved_errno = errno;
-    restore();
+    restore(true);
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -190,7 +197,7 @@ void give_back(bool release) {
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    restore();
+    restore(false);
     if (release && g_tty >= 0) {
         ::close(g_tty);
         g_tty = -1;

@@ -33,7 +33,7 @@ void mark_raw();
 // frame, since the cursor goes under the last text shown.
 void set_restore(std::string_view bytes);
 
-// Sets the modes as found and writes the restore string, once; signals are
+// Writes the restore string and sets the modes as found, once; signals are
 // held off meanwhile. Then forgets the terminal if `release`.
 void give_back(bool release = false);
 
