@@ -32,6 +32,15 @@ namespace {
 
 // --- The helper program ----------------------------------------------------
 
+// Recurses until the stack is gone: a crash whose handler needs a stack of
+// its own.
+unsigned overflow(unsigned depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == ~0u) return 0;
+    return overflow(depth + 1) + static_cast<unsigned>(frame[0]);
+}
+
 int run_keys() {
     con::textbackground(1);
     con::textcolor(15);
@@ -42,6 +51,7 @@ int run_keys() {
         const int k = con::getch();
         con::printf("%d\n", k);  // standard output is a pipe to the test
         if (k == 'q') return 0;
+        if (k == 'o') return static_cast<int>(overflow(0));
     }
 }
 
@@ -274,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, GivenBack,
                                          Ending{"sigquit", SIGQUIT, nullptr, SIGQUIT, kBelow},
                                          Ending{"ctrl_c", 0, "\x03", SIGINT, kBelow},
                                          Ending{"ctrl_backslash", 0, "\x1c", SIGQUIT, kBelow},
+                                         Ending{"stack_overflow", 0, "o", SIGSEGV, kBelow},
                                          Ending{"normal_end", 0, "q", 0, "\x1b[2;9H"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
