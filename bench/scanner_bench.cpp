@@ -1,8 +1,9 @@
 // The real scanner on a pseudo-terminal of 80x25: bytes of the first screen
 // in each colour mode, CPU, wake-ups and bytes per second at the idle menu,
-// and for one whole scan the time from Enter to the verdict, how late each
-// stage shows against its planned moment, the time of the two disk walks
-// and the CPU used outside them.
+// the CPU that a large paste at the menu costs, the time from a hang-up
+// during a disk walk to the end, and for one whole scan the time from Enter
+// to the verdict, how late each stage shows against its planned moment, the
+// time of the two disk walks and the CPU used outside them.
 //
 //   scanner_bench [scanner-binary] [idle-seconds] [--no-scan]
 //
@@ -103,8 +104,8 @@ void bench_setup(const std::string& bin, const std::string& dir) {
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
-    std::printf("Setup: %.3f s (2 s of it the pause), peak memory %ld KiB, exit %d\n",
-                now_s() - t0, ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("Setup: %.3f s (2 s of it the pause), peak memory %ld KiB, exit %d\n", now_s() - t0,
+                ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
 constexpr auto kNever = [] { return false; };
@@ -127,7 +128,9 @@ struct Pty {
             if (now >= end) return;
             if (quiet > 0 && now - last >= quiet) return;
             pollfd p{master, POLLIN, 0};
-            const int wait_ms = static_cast<int>(((quiet > 0 ? std::min(end, last + quiet) : end) - now) * 1000) + 1;
+            const int wait_ms =
+                static_cast<int>(((quiet > 0 ? std::min(end, last + quiet) : end) - now) * 1000) +
+                1;
             if (poll(&p, 1, wait_ms) <= 0) continue;
             char buf[8192];
             const ssize_t n = read(master, buf, sizeof buf);
@@ -198,6 +201,83 @@ std::vector<Stage> scan_stages() {
     return st;
 }
 
+// Starts the scanner with -h on a new pty of 80x25 in `dir`, with SIGHUP
+// ignored if `nohup`.
+bool start(Pty& t, const std::string& bin, const char* dir, bool nohup = false) {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
+    if (t.pid < 0) return false;
+    if (t.pid == 0) {
+        if (chdir(dir) != 0) _exit(126);
+        if (nohup) signal(SIGHUP, SIG_IGN);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("TERM", "xterm-256color", 1);
+        execl(bin.c_str(), bin.c_str(), "-h", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return true;
+}
+
+void stop(Pty& t) {
+    kill(t.pid, SIGKILL);
+    int status = 0;
+    waitpid(t.pid, &status, 0);
+    close(t.master);
+}
+
+// 1 MiB of a key the menu ignores, typed as fast as the terminal takes it,
+// then "h" and Enter: the CPU the scanner used until the help page shows.
+void bench_paste(const std::string& bin, const char* dir) {
+    Pty t;
+    if (!start(t, bin, dir)) return;
+    t.read_for(5, kNever, 0.5);
+    constexpr size_t kPaste = size_t{1} << 20;
+    std::string keys(kPaste, 'x');
+    keys += "h\r";
+    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+    const double cpu0 = cpu_of(t.pid);
+    const double w0 = now_s();
+    size_t sent = 0;
+    auto help_shown = [&] { return t.screen.row(3).find("Hilfetext") != std::string::npos; };
+    while (!help_shown() && now_s() - w0 < 120) {
+        pollfd p{t.master, static_cast<short>(POLLIN | (sent < keys.size() ? POLLOUT : 0)), 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        if (p.revents & POLLOUT) {
+            const ssize_t n =
+                write(t.master, keys.data() + sent, std::min<size_t>(4096, keys.size() - sent));
+            if (n > 0) sent += static_cast<size_t>(n);
+        }
+        if (p.revents & POLLIN) t.read_for(0.001, help_shown);
+    }
+    const double wall = now_s() - w0;
+    const double cpu = cpu_of(t.pid) - cpu0;
+    std::printf(
+        "Paste of 1 MiB of ignored keys at the menu: CPU %.3f s in %.3f s%s"
+        "   (target: at most 1 s of CPU)\n",
+        cpu, wall, help_shown() ? "" : " (help page not seen)");
+    stop(t);
+}
+
+// A hang-up of the terminal 0.3 s after the first walk began (at the eighth
+// dot): the time until the scanner has ended. With SIGHUP the handler ends
+// it; with SIGHUP ignored (nohup) only the wait loop can see the hang-up.
+void bench_hangup_in_walk(const std::string& bin, const char* dir, bool nohup) {
+    Pty t;
+    if (!start(t, bin, dir, nohup)) return;
+    t.read_for(5, kNever, 0.5);
+    if (write(t.master, "\r", 1) != 1) return;
+    t.read_for(30, [&] { return t.screen.at(25, 3) == "."; });
+    t.read_for(0.3, kNever);
+    const double h0 = now_s();
+    close(t.master);
+    int status = 0;
+    waitpid(t.pid, &status, 0);
+    std::printf("Hang-up 0.3 s into the first walk to the scanner's end%s: %.1f ms\n",
+                nohup ? ", SIGHUP ignored" : "", 1000 * (now_s() - h0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,19 +311,8 @@ int main(int argc, char** argv) {
 
     bench_first_screens(bin, dir);
 
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
     Pty t;
-    t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
-    if (t.pid < 0) return 1;
-    if (t.pid == 0) {
-        if (chdir(dir) != 0) _exit(126);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        setenv("TERM", "xterm-256color", 1);
-        execl(bin.c_str(), bin.c_str(), "-h", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    if (!start(t, bin, dir)) return 1;
 
     // The first screen: until its last corner has come, then the menu settles.
     const double started = now_s();
@@ -327,10 +396,10 @@ int main(int argc, char** argv) {
                     seen, stages.size(), late_max, worst, seen > 0 ? late_sum / seen : 0.0);
         const double outside_cpu = (cpu8 - cpu_start) + (cpu_end - cpu9);
         const double outside_wall = dot8 + (verdict - dot9);
-        std::printf("  CPU: %.3f s in all; outside the walks %.3f s in %.1f s = %.3f %% of a core"
-                    "   (target: at most 2 %%)\n",
-                    cpu_end - cpu_start, outside_cpu, outside_wall,
-                    100 * outside_cpu / outside_wall);
+        std::printf(
+            "  CPU: %.3f s in all; outside the walks %.3f s in %.1f s = %.3f %% of a core"
+            "   (target: at most 2 %%)\n",
+            cpu_end - cpu_start, outside_cpu, outside_wall, 100 * outside_cpu / outside_wall);
     }
 
     std::printf("Scanner peak memory: %ld KiB\n", peak_kib_of(t.pid));
@@ -338,11 +407,15 @@ int main(int argc, char** argv) {
     int status = 0;
     waitpid(t.pid, &status, 0);
 
+    bench_paste(bin, dir);
+    bench_hangup_in_walk(bin, dir, false);
+    bench_hangup_in_walk(bin, dir, true);
+
     if (scan) {
         double each[2];
         for (double& w : each) {
             const double a = now_s();
-            scanner::walk_root();
+            scanner::walk_tree("/", scanner::WalkLimits{});
             w = now_s() - a;
         }
         std::printf("Each walk, run here the same way: %.3f s and %.3f s (bound: 3 s each)\n",

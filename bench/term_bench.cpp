@@ -64,7 +64,7 @@ void mark(int fd, char m) {
 // The child: the console program being measured.
 int child(int report, double seconds) {
     text::init_locale();
-    con::install(con::terminal_console());
+    con::install(con::terminal_console("term_bench"));
     con::_setcursortype(0);
     draw();
     con::kbhit();  // sends the first frame

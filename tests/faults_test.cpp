@@ -1,17 +1,21 @@
 // The real scanner on a pseudo-terminal of its own, under the things that
-// happen to terminal programs: signals in the middle of a scan, Ctrl-Z, the
-// farewell into a closed pipe and on the screen, windows of 80x24 and
-// larger, a locale that is not UTF-8. After each, the terminal must be as it
-// was found. The console's own contract (every ending at a key wait, a
-// hang-up, no terminal, a resize) is in terminal_pty_test.cpp.
+// happen to terminal programs: signals at the menu, in the middle of a scan
+// and during a disk walk that hangs, held output, a file system that never
+// answers, Ctrl-Z, the farewell into a closed pipe and on the screen, windows
+// of 80x24 and larger, a locale that is not UTF-8. After each, the terminal
+// must be as it was found. The console's own contract (every ending at a key
+// wait, a hang-up, no terminal, a resize) is in terminal_pty_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "pty_session.h"
 #include "run_program.h"
+#include "stalled_fuse.h"
 #include "vt_screen.h"
 
 namespace {
@@ -42,6 +46,35 @@ protected:
         EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h") << "stray output after restore";
     }
 
+    // Waits until dot `n` of the system analysis line is on the screen; the
+    // two disk walks run between the eighth and the ninth.
+    static bool wait_dot(PtySession& s, int n, double seconds) {
+        const double end = testutil::now_s() + seconds;
+        for (;;) {
+            testutil::VtScreen vt(80, 25);
+            vt.feed(s.output());
+            if (vt.row(3).find("Systemanalyse [") != std::string::npos && vt.at(17 + n, 3) == ".")
+                return true;
+            if (testutil::now_s() >= end) return false;
+            s.pump(0.05);
+        }
+    }
+
+    // A file system that never answers, mounted on tree/mnt under the test's
+    // directory, or nullptr (and the reason in `why`) where that cannot be.
+    // The program must have been started after isolate_mounts(), and the
+    // mount must go before the program does: its end wakes a program stuck
+    // on it, so that the program can be reaped.
+    std::unique_ptr<testutil::StalledFuse> stalled_mount(std::string& why) {
+        const auto mnt = dir_.path() / "tree" / "mnt";
+        std::filesystem::create_directories(mnt);
+        std::filesystem::create_directories(dir_.path() / "tree" / "a" / "b");
+        auto fuse = std::make_unique<testutil::StalledFuse>(mnt.string());
+        if (fuse->ok()) return fuse;
+        why = fuse->why();
+        return nullptr;
+    }
+
     // Waits for the menu and returns the window as it shows it.
     static testutil::VtScreen shown_menu(PtySession& s, int cols, int rows) {
         EXPECT_TRUE(s.wait_for("ilfe", 5));
@@ -54,11 +87,18 @@ protected:
     testutil::TempDir dir_;
 };
 
+enum class When {
+    menu,
+    scan,  // a few dots into the scan
+    walk,  // during a disk walk that hangs on a file system that never answers
+};
+
 struct SignalCase {
     const char* name;
     int sig;
     const char* typed;  // typed on the terminal instead of sent, or nullptr
-    bool mid_scan;
+    When when;
+    bool stops = false;  // the signal stops the program instead of ending it
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) {
@@ -69,31 +109,145 @@ class ScannerSignal : public Scanner, public ::testing::WithParamInterface<Signa
 
 TEST_P(ScannerSignal, EndsAndGivesTheTerminalBack) {
     const auto& c = GetParam();
-    PtySession s(SCANNER_BIN, {}, opts());
+    std::string why;
+    auto o = opts();
+    if (c.when == When::walk) {
+        if (!testutil::isolate_mounts(why)) GTEST_SKIP() << "no walk that hangs: " << why;
+        o.env.push_back("LEERBAU_WALK_ROOT=" + (dir_.path() / "tree" / "mnt" / "x").string());
+    }
+    // A stop takes effect only in a process group under job control.
+    o.job_control = c.stops;
+    PtySession s(SCANNER_BIN, {}, o);
+    std::unique_ptr<testutil::StalledFuse> fuse;
+    if (c.when == When::walk) {
+        fuse = stalled_mount(why);
+        if (!fuse) GTEST_SKIP() << "no walk that hangs: " << why;
+    }
     ASSERT_TRUE(s.wait_for("ilfe", 5));
     s.settle(0.2);
-    if (c.mid_scan) {
+    if (c.when == When::scan) {
         s.type("\r");
         ASSERT_TRUE(s.wait_for("Systemanalyse", 5));
         s.pump(1.6);  // a few dots in
     }
+    if (c.when == When::walk) {
+        s.type("\r");
+        ASSERT_TRUE(wait_dot(s, 8, 20));
+        s.pump(0.3);  // the first walk hangs now
+        ASSERT_GT(fuse->requests(), 0) << "the walk did not reach the file system";
+    }
     if (c.typed) {
         s.type(c.typed);
     } else {
-        s.signal(c.sig);
+        kill(c.stops ? s.job() : s.pid(), c.sig);
     }
-    ASSERT_TRUE(s.wait_exit(1.0)) << "still running";
-    ASSERT_TRUE(WIFSIGNALED(s.status())) << "status " << s.status();
-    EXPECT_EQ(WTERMSIG(s.status()), c.sig);
+    if (c.stops) {
+        ASSERT_TRUE(s.wait_job_stopped(2.0)) << "not stopped";
+        s.pump(0.2);
+    } else {
+        ASSERT_TRUE(s.wait_exit(1.0)) << "still running";
+        ASSERT_TRUE(WIFSIGNALED(s.status())) << "status " << s.status();
+        EXPECT_EQ(WTERMSIG(s.status()), c.sig);
+    }
     expect_given_back(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(InTheScan, ScannerSignal,
-                         ::testing::Values(SignalCase{"CtrlC_scan", SIGINT, "\x03", true},
-                                           SignalCase{"TERM_scan", SIGTERM, nullptr, true},
-                                           SignalCase{"HUP_scan", SIGHUP, nullptr, true},
-                                           SignalCase{"QUIT_scan", SIGQUIT, "\x1c", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    AtMenuInScanAndInWalk, ScannerSignal,
+    // INT, TERM, HUP and QUIT at a key wait are the console's contract
+    // (terminal_pty_test.cpp); here the program in its scan and its walk.
+    ::testing::Values(SignalCase{"CtrlC_scan", SIGINT, "\x03", When::scan},
+                      SignalCase{"CtrlC_walk", SIGINT, "\x03", When::walk},
+                      SignalCase{"TERM_scan", SIGTERM, nullptr, When::scan},
+                      SignalCase{"HUP_scan", SIGHUP, nullptr, When::scan},
+                      SignalCase{"HUP_walk", SIGHUP, nullptr, When::walk},
+                      SignalCase{"QUIT_scan", SIGQUIT, "\x1c", When::scan},
+                      SignalCase{"USR1_menu", SIGUSR1, nullptr, When::menu},
+                      SignalCase{"USR1_walk", SIGUSR1, nullptr, When::walk},
+                      SignalCase{"ALRM_menu", SIGALRM, nullptr, When::menu},
+                      SignalCase{"ALRM_walk", SIGALRM, nullptr, When::walk},
+                      SignalCase{"XCPU_menu", SIGXCPU, nullptr, When::menu},
+                      SignalCase{"XCPU_walk", SIGXCPU, nullptr, When::walk},
+                      SignalCase{"XFSZ_menu", SIGXFSZ, nullptr, When::menu},
+                      SignalCase{"XFSZ_walk", SIGXFSZ, nullptr, When::walk},
+                      SignalCase{"ABRT_menu", SIGABRT, nullptr, When::menu},
+                      SignalCase{"ABRT_walk", SIGABRT, nullptr, When::walk},
+                      SignalCase{"SEGV_menu", SIGSEGV, nullptr, When::menu},
+                      SignalCase{"SEGV_walk", SIGSEGV, nullptr, When::walk},
+                      SignalCase{"RTMIN_menu", SIGRTMIN, nullptr, When::menu},
+                      SignalCase{"TTOU_menu", SIGTTOU, nullptr, When::menu, true},
+                      SignalCase{"TTOU_walk", SIGTTOU, nullptr, When::walk, true},
+                      SignalCase{"TTIN_menu", SIGTTIN, nullptr, When::menu, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Output held (Scroll Lock, a terminal that stopped reading): the program
+// blocks in its next write, and TERM still ends it at once with the modes
+// given back. The give-back string cannot be written then; it is dropped.
+TEST_F(Scanner, HeldOutputThenTerm) {
+    PtySession s(SCANNER_BIN, {}, opts());
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.settle(0.2);
+    s.hold_output();
+    s.pump(1.5);  // the clock's next write is held
+    s.signal(SIGTERM);
+    const bool ended = s.wait_exit(1.0);
+    s.resume_output();
+    ASSERT_TRUE(ended) << "still running with the output held";
+    ASSERT_TRUE(WIFSIGNALED(s.status())) << "status " << s.status();
+    EXPECT_EQ(WTERMSIG(s.status()), SIGTERM);
+    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+}
+
+// The scan's walk over a tree with a mount point whose file system never
+// answers: the mount point is passed by name, never asked, and both walks
+// end as if it were not there.
+TEST_F(Scanner, WalkPassesAMountPointThatNeverAnswers) {
+    std::string why;
+    if (!testutil::isolate_mounts(why)) GTEST_SKIP() << why;
+    auto o = opts();
+    o.env.push_back("LEERBAU_WALK_ROOT=" + (dir_.path() / "tree").string());
+    PtySession s(SCANNER_BIN, {}, o);
+    const auto fuse = stalled_mount(why);
+    if (!fuse) GTEST_SKIP() << why;
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.type("\r");
+    ASSERT_TRUE(wait_dot(s, 8, 20));
+    // Within the time of the dots alone: neither walk waited for its bound.
+    ASSERT_TRUE(wait_dot(s, 9, 2.5)) << "a walk waited";
+    EXPECT_EQ(fuse->requests(), 0) << "the walk asked the mounted file system";
+    s.signal(SIGTERM);
+    ASSERT_TRUE(s.wait_exit(1.0));
+    expect_given_back(s);
+}
+
+// A walk that hangs anyway (pointed into that file system) is given up at
+// its bound, and meanwhile the program is not held up: a resize is shown
+// while the walk hangs.
+TEST_F(Scanner, HungWalkIsGivenUpAtItsBound) {
+    std::string why;
+    if (!testutil::isolate_mounts(why)) GTEST_SKIP() << why;
+    auto o = opts();
+    o.env.push_back("LEERBAU_WALK_ROOT=" + (dir_.path() / "tree" / "mnt" / "x").string());
+    PtySession s(SCANNER_BIN, {}, o);
+    const auto fuse = stalled_mount(why);
+    if (!fuse) GTEST_SKIP() << why;
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.type("\r");
+    ASSERT_TRUE(wait_dot(s, 8, 20));
+    s.pump(0.3);
+    ASSERT_GT(fuse->requests(), 0) << "the walk did not reach the file system";
+    size_t mark = s.output().size();
+    s.resize(70, 24);
+    EXPECT_TRUE(s.wait_for("jetzt 70x24", 2.0, mark)) << "the resize waited for the walk";
+    mark = s.output().size();
+    s.resize(80, 25);
+    ASSERT_TRUE(s.wait_for("Systemanalyse", 5, mark));
+    // Two walks of three seconds at most, and the dots' 0.7 s.
+    ASSERT_TRUE(wait_dot(s, 9, 20)) << "the walk was not given up";
+    s.signal(SIGTERM);
+    ASSERT_TRUE(s.wait_exit(1.0));
+    expect_given_back(s);
+}
 
 TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     auto o = opts();
@@ -147,25 +301,39 @@ TEST_F(Scanner, FarewellIntoABrokenPipe) {
     expect_given_back(s);
 }
 
-TEST_F(Scanner, FarewellStaysWithTheCursorBelowIt) {
-    PtySession s(SCANNER_BIN, {}, opts());
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.type("a\r");
-    ASSERT_TRUE(s.wait_exit(2.0));
-    ASSERT_TRUE(WIFEXITED(s.status()));
-    EXPECT_EQ(WEXITSTATUS(s.status()), 0);
-    testutil::VtScreen vt(80, 25);
-    vt.feed(s.output());
-    EXPECT_TRUE(vt.row(2).starts_with("Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"));
-    EXPECT_TRUE(vt.row(3).starts_with("Die Arbeitszeit betrug  0:00:0"));
-    EXPECT_TRUE(vt.row(5).starts_with("Kontakte über Email (Internet): "));
-    int last = 0;
-    for (int r = 1; r <= 25; ++r) {
-        if (vt.row(r).find_first_not_of(' ') != std::string::npos) last = r;
+// The farewell stays, and the cursor (the shell's prompt) stands where the
+// program's own output left it: two empty lines after the contact line, or,
+// with standard output redirected, right after the blinking name on row 1.
+TEST_F(Scanner, FarewellStaysWithTheCursorWhereItsOutputEnded) {
+    const struct {
+        const char* name;
+        bool redirected;
+        int row, col;
+    } cases[] = {{"on the terminal", false, 8, 1}, {"redirected", true, 1, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = opts();
+        o.stdout_to_file = c.redirected;
+        PtySession s(SCANNER_BIN, {}, o);
+        ASSERT_TRUE(s.wait_for("ilfe", 5));
+        s.type("a\r");
+        ASSERT_TRUE(s.wait_exit(2.0));
+        ASSERT_TRUE(WIFEXITED(s.status()));
+        EXPECT_EQ(WEXITSTATUS(s.status()), 0);
+        testutil::VtScreen vt(80, 25);
+        vt.feed(s.output());
+        if (c.redirected) {
+            EXPECT_TRUE(vt.row(1).starts_with("Leerbau-Scanner ")) << vt.row(1);
+        } else {
+            EXPECT_TRUE(vt.row(2).starts_with(
+                "Vielen Dank für die Benutzung von Timon Hallstrup's Leerbau-Scanner"));
+            EXPECT_TRUE(vt.row(3).starts_with("Die Arbeitszeit betrug  0:00:0"));
+            EXPECT_TRUE(vt.row(5).starts_with("Kontakte über Email (Internet): "));
+        }
+        EXPECT_EQ(vt.cursor_row(), c.row);
+        EXPECT_EQ(vt.cursor_col(), c.col);
+        expect_given_back(s);
     }
-    EXPECT_EQ(vt.cursor_row(), last + 1);
-    EXPECT_EQ(vt.cursor_col(), 1);
-    expect_given_back(s);
 }
 
 TEST_F(Scanner, WindowOf80x24ShowsAllButRow24) {

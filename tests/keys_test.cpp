@@ -104,6 +104,15 @@ const Case kCases[] = {
     {"csi_cut_by_timeout", "\x1b[1;5", true, {}},
     {"csi_broken_by_control", "\x1b[1\rz", false, {13, 'z'}},
     {"keypad_application", "\x1bOM\x1bOp\x1bOy\x1bOk", false, {13, '0', '9', '+'}},
+    // Control strings are swallowed whole, whatever letters they hold.
+    {"apc_to_st", "\x1b_apc\x1b\\s", false, {'s'}},
+    {"osc_to_bel", "\x1b]0;a title\x07h", false, {'h'}},
+    {"dcs_to_st", "\x1bP1$r0;1m\x1b\\", false, {}},
+    {"pm_and_sos", "\x1b^pm\x1b\\\x1bXsos\x1b\\a", false, {'a'}},
+    {"string_cancelled", "\x1b]ab\x18s\x1b_cd\x1ah", false, {'s', 'h'}},
+    {"string_broken_by_escape", "\x1b]abc\x1b[C", false, {X, 77}},
+    {"string_cut_by_timeout", "\x1b]0;tit", true, {}},
+    {"overlong_string_dropped", "\x1b_" + std::string(4097, 'a') + "s", false, {'s'}},
 };
 
 class KeyDecoderTable : public testing::TestWithParam<Case> {};
@@ -132,15 +141,16 @@ TEST_P(KeyDecoderTable, ByteByByte) {
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The wait before timeout(): short after a lone Esc, longer inside a
-// sequence, none when nothing is pending; a finished key leaves nothing.
+// The wait before timeout(): after a lone Esc, longer inside a sequence,
+// none when nothing is pending; a finished key leaves nothing.
 TEST(KeyDecoder, WaitFollowsState) {
     KeyDecoder dec;
     Keys keys;
     EXPECT_EQ(dec.wait_ms(), 0);
     dec.feed("\x1b", keys);
     EXPECT_EQ(dec.wait_ms(), KeyDecoder::kEscTimeoutMs);
-    EXPECT_LE(KeyDecoder::kEscTimeoutMs, 50);
+    // Long enough for an arrow key split by a slow link.
+    EXPECT_GE(KeyDecoder::kEscTimeoutMs, 250);
     dec.feed("[", keys);
     EXPECT_GT(dec.wait_ms(), KeyDecoder::kEscTimeoutMs);
     dec.feed("C", keys);

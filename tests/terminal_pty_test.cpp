@@ -30,6 +30,15 @@ namespace {
 
 // --- The helper program ----------------------------------------------------
 
+// Recurses until the stack is gone: a crash whose handler needs a stack of
+// its own.
+unsigned overflow(unsigned depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth == ~0u) return 0;
+    return overflow(depth + 1) + static_cast<unsigned>(frame[0]);
+}
+
 int run_keys() {
     con::textbackground(1);
     con::textcolor(15);
@@ -40,13 +49,14 @@ int run_keys() {
         const int k = con::getch();
         con::printf("%d\n", k);  // standard output is a pipe to the test
         if (k == 'q') return 0;
+        if (k == 'o') return static_cast<int>(overflow(0));
     }
 }
 
 int helper_main(const std::string& mode) {
     text::init_locale();
     if (mode == "nohup") signal(SIGHUP, SIG_IGN);
-    con::install(con::terminal_console());
+    con::install(con::terminal_console(program_invocation_short_name));
     con::_setcursortype(0);
     if (mode == "pause") {
         // A long pause: the terminal is looked after during it, not after it.
@@ -56,6 +66,15 @@ int helper_main(const std::string& mode) {
         con::delay(3000);
         con::printf("pause over\n");
         return run_keys();
+    }
+    if (mode == "farewell") {
+        // Ends during a pause, with text on standard output (the terminal).
+        con::clrscr();
+        con::gotoxy(2, 2);
+        con::cprintf("Leerbau");
+        con::delay(1500);
+        con::printf("\nAuf Wiedersehen\n");
+        return 0;
     }
     if (mode == "printf") {
         // Standard output is the terminal: the text goes through the screen.
@@ -129,6 +148,7 @@ struct Ending {
     int signal;         // sent with kill(), or 0
     const char* typed;  // typed on the terminal, or null
     int killed_by;      // the signal that ends the process, 0 for a normal end
+    int row, col;       // where the give-back leaves the cursor
 };
 
 void PrintTo(const Ending& e, std::ostream* os) {
@@ -147,14 +167,16 @@ TEST_P(GivenBack, TermiosSequencesAndCursorPlace) {
     ASSERT_TRUE(s->wait_exit(kPatience)) << "still running";
     ASSERT_TRUE(s->wait_for("\x1b[?25h", kPatience, drawn)) << s->output().substr(drawn);
     expect_given_back(*s, drawn);
-    // The cursor goes to column 1 under the last text ("Leerbau" on row 2).
-    EXPECT_NE(s->output().find("\x1b[3;1H", drawn), std::string::npos) << s->output().substr(drawn);
+    // Interrupted, the cursor goes to column 1 under the last text
+    // ("Leerbau" on row 2); at a normal end it stays where the output ended.
+    const std::string place = "\x1b[" + std::to_string(e.row) + ";" + std::to_string(e.col) + "H";
+    EXPECT_NE(s->output().find(place, drawn), std::string::npos) << s->output().substr(drawn);
     testutil::VtScreen vt(80, 25);
     vt.feed(s->output());
     EXPECT_TRUE(vt.cursor_visible());
     EXPECT_TRUE(vt.autowrap());
-    EXPECT_EQ(vt.cursor_row(), 3);
-    EXPECT_EQ(vt.cursor_col(), 1);
+    EXPECT_EQ(vt.cursor_row(), e.row);
+    EXPECT_EQ(vt.cursor_col(), e.col);
     if (e.killed_by != 0) {
         ASSERT_TRUE(WIFSIGNALED(s->status())) << s->status();
         EXPECT_EQ(WTERMSIG(s->status()), e.killed_by);
@@ -165,13 +187,14 @@ TEST_P(GivenBack, TermiosSequencesAndCursorPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, GivenBack,
-                         testing::Values(Ending{"sigterm", SIGTERM, nullptr, SIGTERM},
-                                         Ending{"sighup", SIGHUP, nullptr, SIGHUP},
-                                         Ending{"sigint", SIGINT, nullptr, SIGINT},
-                                         Ending{"sigquit", SIGQUIT, nullptr, SIGQUIT},
-                                         Ending{"ctrl_c", 0, "\x03", SIGINT},
-                                         Ending{"ctrl_backslash", 0, "\x1c", SIGQUIT},
-                                         Ending{"normal_end", 0, "q", 0}),
+                         testing::Values(Ending{"sigterm", SIGTERM, nullptr, SIGTERM, 3, 1},
+                                         Ending{"sighup", SIGHUP, nullptr, SIGHUP, 3, 1},
+                                         Ending{"sigint", SIGINT, nullptr, SIGINT, 3, 1},
+                                         Ending{"sigquit", SIGQUIT, nullptr, SIGQUIT, 3, 1},
+                                         Ending{"ctrl_c", 0, "\x03", SIGINT, 3, 1},
+                                         Ending{"ctrl_backslash", 0, "\x1c", SIGQUIT, 3, 1},
+                                         Ending{"stack_overflow", 0, "o", SIGSEGV, 3, 1},
+                                         Ending{"normal_end", 0, "q", 0, 2, 9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The terminal itself goes away (the window is closed): the program ends
@@ -257,7 +280,8 @@ TEST(TerminalPty, ResizeShowsNoticeThenScreenAgain) {
 }
 
 // A pause sleeps in the same wait as a key wait: a resize is shown at once,
-// and keys typed meanwhile stay queued for later.
+// and keys typed meanwhile stay queued for later. Behind the size notice no
+// key is handed out (it would act unseen) until the screen is back.
 TEST(TerminalPty, PauseHandlesResizeAndKeepsKeys) {
     auto s = spawn_helper("pause");
     wait_drawn(*s);
@@ -265,8 +289,88 @@ TEST(TerminalPty, PauseHandlesResizeAndKeepsKeys) {
     s->resize(70, 24);
     ASSERT_TRUE(s->wait_for("jetzt 70x24", kPatience)) << s->output();
     EXPECT_EQ(s->stdout_text(), "") << "the notice came only after the pause";
-    ASSERT_TRUE(s->wait_for_stdout("120\n", kPatience)) << s->stdout_text();
-    EXPECT_EQ(s->stdout_text(), "pause over\n120\n");
+    ASSERT_TRUE(s->wait_for_stdout("pause over\n", kPatience)) << s->stdout_text();
+    s->type("y");
+    s->pump(0.5);
+    EXPECT_EQ(s->stdout_text(), "pause over\n") << "a key came out behind the notice";
+    const size_t from = s->output().size();
+    s->resize(80, 24);
+    ASSERT_TRUE(s->wait_for_stdout("121\n", kPatience)) << s->stdout_text();
+    EXPECT_EQ(s->stdout_text(), "pause over\n120\n121\n");
+    EXPECT_TRUE(s->wait_for("Leerbau", kPatience, from)) << "the screen is back";
+}
+
+// Keys over a slow link and what is no key: an arrow whose tail comes
+// 100 ms after its Esc is still the arrow; control strings are swallowed
+// whole, also when they come in parts. Each case ends with a "z" (122).
+TEST(TerminalPty, KeysInPartsAndControlStrings) {
+    const struct {
+        const char* name;
+        std::vector<std::string> parts;  // typed 100 ms apart
+        const char* keys;
+    } cases[] = {
+        {"arrow split after its Esc", {"\x1b", "[C"}, "0\n77\n"},
+        {"arrow split inside", {"\x1b[", "1;5D"}, "0\n75\n"},
+        {"APC string", {"\x1b_sah\x1b\\"}, ""},
+        {"OSC string in parts", {"\x1b]0;s", "ah\x07"}, ""},
+        {"DCS string, ST split", {"\x1bPsah\x1b", "\\"}, ""},
+    };
+    auto s = spawn_helper("keys");
+    wait_drawn(*s);
+    for (const auto& kc : cases) {
+        SCOPED_TRACE(kc.name);
+        const size_t from = s->stdout_text().size();
+        for (const auto& part : kc.parts) {
+            s->type(part);
+            s->pump(0.1);
+        }
+        s->type("z");
+        ASSERT_TRUE(s->wait_for_stdout("122\n", kPatience, from)) << s->stdout_text();
+        EXPECT_EQ(s->stdout_text().substr(from), std::string(kc.keys) + "122\n");
+    }
+}
+
+// Ctrl-L repaints the whole screen over what someone else wrote on the
+// terminal (a broadcast message); the program never sees the key.
+TEST(TerminalPty, CtrlLRepaintsOverForeignText) {
+    auto s = spawn_helper("keys");
+    wait_drawn(*s);
+    s->write_to_terminal("\x1b[2;1HBroadcast message from root");
+    ASSERT_TRUE(s->wait_for("from root", kPatience)) << s->output();
+    const size_t from = s->output().size();
+    s->type("\x0c");
+    ASSERT_TRUE(s->wait_for("Leerbau", kPatience, from)) << s->output().substr(from);
+    testutil::VtScreen vt(80, 25);
+    vt.feed(s->output());
+    EXPECT_FALSE(vt.contains("Broadcast")) << vt.row(2);
+    EXPECT_TRUE(vt.row(2).starts_with(" Leerbau")) << vt.row(2);
+    s->type("q");
+    ASSERT_TRUE(s->wait_for_stdout("113\n", kPatience)) << s->stdout_text();
+    EXPECT_EQ(s->stdout_text(), "113\n") << "Ctrl-L reached the program";
+}
+
+// The program ends while the size notice hides the screen: the screen's
+// lines (the farewell) follow the notice as plain text, the terminal given
+// back.
+TEST(TerminalPty, EndBehindTheNoticeWritesTheLinesBelowIt) {
+    auto s = spawn_helper("farewell", false);
+    wait_drawn(*s);
+    s->resize(60, 20);
+    ASSERT_TRUE(s->wait_for("jetzt 60x20", kPatience)) << s->output();
+    const size_t notice = s->output().find("jetzt 60x20");
+    ASSERT_TRUE(s->wait_exit(kPatience));
+    EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0) << s->status();
+    ASSERT_TRUE(s->wait_for("Wiedersehen\r", kPatience, notice))
+        << testing::PrintToString(s->output().substr(notice));
+    testutil::VtScreen vt(60, 20);
+    vt.feed(s->output());
+    EXPECT_NE(vt.row(1).find("Fenster zu klein"), std::string::npos) << vt.row(1);
+    EXPECT_TRUE(vt.row(3).starts_with(" Leerbau ")) << vt.row(3);
+    EXPECT_TRUE(vt.row(4).starts_with("Auf Wiedersehen ")) << vt.row(4);
+    EXPECT_EQ(vt.cursor_row(), 5);
+    EXPECT_TRUE(vt.cursor_visible());
+    EXPECT_TRUE(vt.autowrap());
+    EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
 }
 
 TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
@@ -276,12 +380,12 @@ TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
     ASSERT_NE(tty.find("\x1b[?25h"), std::string::npos) << tty;
     EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0);
     // "Hallo" on row 1, the line end moves to row 2, cprintf goes on there;
-    // at the end the cursor stands under "Welt".
+    // at the end the cursor stands right after "Welt".
     const size_t hallo = tty.find("\x1b[0;37;40mHallo ");
     EXPECT_NE(hallo, std::string::npos) << tty;
     EXPECT_GT(tty.find("\x1b[2;1HWelt "), hallo) << tty;
     EXPECT_EQ(tty.find('\n'), std::string::npos) << tty;  // no raw line end
-    EXPECT_NE(tty.find("\x1b[3;1H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("\x1b[2;5H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << tty;
     expect_given_back(*s, 0);
 }
 

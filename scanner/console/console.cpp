@@ -70,6 +70,9 @@ void getdate(date* d) { current().getdate(d); }
 bool wait_key(unsigned max_ms) { return current().wait_key(max_ms); }
 unsigned ms_to_next_second() { return current().ms_to_next_second(); }
 void flush() { current().flush(); }
+bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
+    return current().run_bounded(work, max_ms);
+}
 
 int printf(const char* fmt, ...) {
     va_list ap;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "screen.h"
@@ -112,6 +113,16 @@ public:
     // Sends what the screen shows now, before work that takes time without a
     // pause or key wait (the disk walk of the scan).
     virtual void flush() {}
+    // Runs `work`, which takes time without a pause (the disk walk), where
+    // it cannot hold the program up, for at most `max_ms`: meanwhile
+    // signals, a hang-up, resizes and continues are seen to as in a pause,
+    // and keys are queued. True if the work ended within its bound. Here it
+    // simply runs in place (the scripted console never gets real work).
+    virtual bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
+        (void)max_ms;
+        work();
+        return true;
+    }
     virtual void gettime(time* t) = 0;
     virtual void getdate(date* d) = 0;
 
@@ -156,5 +167,8 @@ unsigned ms_to_next_second();
 
 // Sends the screen as it stands now (see Console::flush).
 void flush();
+
+// Runs work that takes time, bounded (see Console::run_bounded).
+bool run_bounded(const std::function<void()>& work, unsigned max_ms);
 
 }  // namespace con

@@ -139,6 +139,9 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
             } else if (b == 'O') {
                 state_ = State::ss3;
                 params_.clear();
+            } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+                state_ = State::string;  // OSC, DCS, APC, PM, SOS
+                string_len_ = 0;
             } else if (b == 0x1B) {
                 keys.push_back(27);  // Esc, Esc: the first one stood alone
             } else if (b >= 0x20 && b < 0x7F) {
@@ -195,6 +198,25 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
             } else {
                 state_ = State::ground;
                 params_.clear();
+                byte(b, keys);
+            }
+            return;
+        case State::string:
+            if (b == 0x07 || b == 0x18 || b == 0x1A) {
+                state_ = State::ground;  // BEL ends it (as xterm has it), CAN and SUB cancel it
+            } else if (b == 0x1B) {
+                state_ = State::string_esc;
+            } else if (++string_len_ > kMaxStringBytes) {
+                state_ = State::ground;
+            }
+            return;
+        case State::string_esc:
+            if (b == '\\') {
+                state_ = State::ground;  // ESC \ is the string terminator
+            } else {
+                // Any other sequence ends the string unterminated and starts
+                // anew.
+                state_ = State::esc;
                 byte(b, keys);
             }
             return;

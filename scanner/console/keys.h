@@ -3,8 +3,10 @@
 // A terminal sends most keys as escape sequences (ESC [ C, ESC O C,
 // ESC [ 3 ~, ESC [ 1 ; 5 C ...) and a lone Esc as the same first byte, so
 // the decoder is fed bytes and, separately, the news that no further byte
-// came for a while. It holds no file descriptor and no clock; the terminal
-// console drives it, the unit tests feed it byte strings.
+// came for a while. Control strings (OSC, DCS, APC, PM and SOS: ESC ] ...
+// up to BEL or ESC \) are no keys and are swallowed whole. It holds no file
+// descriptor and no clock; the terminal console drives it, the unit tests
+// feed it byte strings.
 #pragma once
 
 #include <string>
@@ -17,11 +19,18 @@ namespace con {
 
 class KeyDecoder {
   public:
-    // How long to wait for the rest of a sequence before calling timeout():
-    // a lone Esc must not keep the user waiting, the tail of a longer
-    // sequence may come a little later over a slow line.
-    static constexpr int kEscTimeoutMs = 30;
-    static constexpr int kTailTimeoutMs = 300;
+    // How long to wait for the rest of a sequence before calling timeout().
+    // Esc has no meaning in the program, so a long wait after it costs the
+    // user nothing, while a short one splits an arrow key that a slow link
+    // (ssh across continents, a satellite hop: round trips of 300 to 600 ms)
+    // delivers in two parts into a lone Esc and letters. Half a second
+    // covers such links; curses waits a whole second by default. Once a
+    // sequence has begun, more of it is sure to come: the wait is longer.
+    static constexpr int kEscTimeoutMs = 500;
+    static constexpr int kTailTimeoutMs = 1000;
+    // A control string longer than this is dropped and decoding goes on,
+    // so that a lost terminator cannot swallow every later key.
+    static constexpr size_t kMaxStringBytes = 4096;
 
     // Decodes `bytes`; every finished key is appended to `keys` as PC key
     // codes (an extended key as 0 and its scan code).
@@ -37,7 +46,7 @@ class KeyDecoder {
     bool pending() const { return state_ != State::ground; }
 
   private:
-    enum class State { ground, esc, csi, csi_ignore, linux_fkey, ss3, utf8 };
+    enum class State { ground, esc, csi, csi_ignore, linux_fkey, ss3, utf8, string, string_esc };
 
     void byte(unsigned char b, std::vector<int>& keys);
     void ground(unsigned char b, std::vector<int>& keys);
@@ -49,6 +58,7 @@ class KeyDecoder {
     std::string params_;     // parameter bytes of the sequence being read
     std::string utf8_;       // bytes of the UTF-8 character being read
     size_t utf8_len_ = 0;
+    size_t string_len_ = 0;  // bytes of the control string swallowed so far
 };
 
 }  // namespace con

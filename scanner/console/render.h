@@ -46,12 +46,13 @@ std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode);
 // the frame's side walls) gives way to row 25.
 int terminal_row(int row, int term_rows);
 
-// What gives the terminal back: the cursor on column 1 of terminal row
-// `below` (the row under the last text), attributes reset, auto-wrap on,
-// the cursor shown. If `below` lies past the last row, the cursor goes to
-// the last row and a line end after the reset starts a clean line. With
-// `below` 0 (nothing drawn yet) the cursor stays where it is.
-std::string restore_sequence(int below, int term_rows);
+// What gives the terminal back: the cursor on column `col` of terminal row
+// `below` (the row under the last text, or where the output stopped),
+// attributes reset, auto-wrap on, the cursor shown. If `below` lies past the
+// last row, the cursor goes to the last row and a line end after the reset
+// starts a clean line. With `below` 0 (nothing drawn yet) the cursor stays
+// where it is.
+std::string restore_sequence(int below, int term_rows, int col = 1);
 
 // The notice shown instead of the screen while the terminal is too small,
 // one string per terminal row, each at most `cols` columns wide (UTF-8).

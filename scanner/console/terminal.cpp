@@ -2,15 +2,19 @@
 //
 // The terminal is opened only when the screen is first drawn. From then on
 // every path out of the program gives it back as it was found (tty.h): a
-// normal end (atexit), INT, TERM, HUP and QUIT, Ctrl-Z (given back, stopped,
-// taken again and repainted on continue) and a hang-up of the terminal.
+// normal end (atexit), every signal that ends the process, Ctrl-Z and the
+// other stop signals (given back, stopped, taken again and repainted on
+// continue) and a hang-up of the terminal.
 //
 // Output goes out only when time is about to pass: before work that takes
 // time (flush), at the end, and in every key wait and pause, which all run
-// through one wait loop (pump). It first sends the frame (render.h)
-// in one write and then sleeps in one ppoll on the terminal and the
-// self-pipe of the signal handlers, until a key, the deadline, a signal or
-// the end of an Esc's short wait (keys.h).
+// through one wait loop (pump). It first sends the frame (render.h) in one
+// write and then sleeps in one ppoll on the terminal and the self-pipe of
+// the signal handlers, until a key, the deadline, a signal or the end of an
+// escape sequence's wait (keys.h). Keys already queued are handed out
+// without a frame in between, so a paste costs one frame per read, not two
+// whole-screen comparisons per key. Work that takes time runs in a child
+// (worker.h) while the parent waits in the same loop.
 #include "terminal.h"
 
 #include <errno.h>
@@ -39,6 +43,7 @@
 #include "term_check.h"
 #include "text.h"
 #include "tty.h"
+#include "worker.h"
 
 namespace con {
 
@@ -47,6 +52,7 @@ namespace {
 constexpr int kExitNoTerminal = 1;  // the screen was to be drawn, but there is no terminal
 constexpr int kExitHangUp = 2;      // the terminal went away (and SIGHUP is ignored)
 constexpr size_t kMaxQueuedKeys = 4096;
+constexpr int kCtrlL = 12;  // repaints the whole screen, as in curses programs
 
 int64_t mono_ns() {
     timespec ts{};
@@ -58,10 +64,9 @@ timespec to_timespec(int64_t ns) {
     return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
-[[noreturn]] void no_terminal(int err) {
+[[noreturn]] void no_terminal(const std::string& program, int err) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: kein Terminal vorhanden: %s\n", program_invocation_short_name,
-                 std::strerror(err));
+    std::fprintf(stderr, "%s: kein Terminal vorhanden: %s\n", program.c_str(), std::strerror(err));
     std::exit(kExitNoTerminal);
 }
 
@@ -88,6 +93,8 @@ class TerminalConsole : public Console {
         return c;
     }
 
+    void set_program_name(std::string_view name) { program_ = name; }
+
     bool kbhit() override {
         ensure_taken();
         return pump(mono_ns(), true);
@@ -95,7 +102,8 @@ class TerminalConsole : public Console {
 
     int getch() override {
         ensure_taken();
-        pump(-1, true);
+        while (!pump(-1, true)) {
+        }
         const int k = keys_.front();
         keys_.pop_front();
         return k;
@@ -124,7 +132,7 @@ class TerminalConsole : public Console {
             pump(end, false);
             return;
         }
-        // No terminal taken (setup, start-up): a plain sleep.
+        // No terminal taken yet: a plain sleep.
         timespec ts = to_timespec(std::max<int64_t>(0, end - mono_ns()));
         while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
         }
@@ -162,17 +170,29 @@ class TerminalConsole : public Console {
         send_frame();
     }
 
+    // The work runs in a child; the wait for it is a pause that the child's
+    // end cuts short. A child that has not ended at the bound is given up.
+    bool run_bounded(const std::function<void()>& work, unsigned max_ms) override {
+        const int64_t end = mono_ns() + static_cast<int64_t>(max_ms) * 1000000;
+        int done = -1;
+        const pid_t pid = tty::fd() >= 0 ? worker::start(work, done) : -1;
+        if (pid < 0) return Console::run_bounded(work, max_ms);
+        const bool ended = pump(end, false, done);
+        worker::finish(pid, done);
+        return ended;
+    }
+
   protected:
     void take_screen() override {
         std::fflush(stdout);
         const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) no_terminal(errno);
+        if (fd < 0) no_terminal(program_, errno);
         require_drawing_term();  // before any mode or byte reaches the terminal
         termios found{};
         if (tcgetattr(fd, &found) != 0 || !tty::adopt(fd, found)) {
             const int e = errno;
             ::close(fd);
-            no_terminal(e);
+            no_terminal(program_, e);
         }
         // Standard output is the screen's terminal when it is this session's
         // controlling terminal. The device numbers alone do not tell: fstat
@@ -194,7 +214,7 @@ class TerminalConsole : public Console {
         if (tcsetattr(fd, TCSADRAIN, &raw_) != 0) {
             const int e = errno;
             tty::give_back(true);  // nothing to undo but the descriptor
-            no_terminal(e);
+            no_terminal(program_, e);
         }
         renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM"),
                                               std::getenv("NO_COLOR")),
@@ -209,7 +229,42 @@ class TerminalConsole : public Console {
         if (tty::fd() < 0) return;
         c->exiting_ = true;
         c->flush();  // the last screen (the farewell) stays on the terminal
+        c->leave();
+    }
+
+    // The normal end. The cursor, and with it the shell's prompt, goes where
+    // the program's own output left it. Under the size notice the screen
+    // cannot be seen: its lines follow the notice as plain text instead.
+    void leave() {
+        if (too_small_) {
+            tty::give_back(false);
+            write_tty(plain_lines());
+            tty::give_back(true);
+            return;
+        }
+        const int y = screen_.y();
+        const int trow =
+            y > kRows ? terminal_row(kRows, term_rows_) + 1 : terminal_row(y, term_rows_);
+        if (trow > 0) {
+            tty::set_restore(restore_sequence(trow, term_rows_, y > kRows ? 1 : screen_.x()));
+        }
         tty::give_back(true);
+    }
+
+    // The screen's rows down to the last one with text, blanks at their ends
+    // left out, as lines for a terminal whose modes are given back.
+    std::string plain_lines() const {
+        std::vector<std::string> rows;
+        size_t last = 0;
+        for (int r = 1; r <= kRows; ++r) {
+            std::string line = screen_.row_text(r);
+            line.erase(line.find_last_not_of(' ') + 1);
+            rows.push_back(std::move(line));
+            if (!rows.back().empty()) last = rows.size();
+        }
+        std::string out;
+        for (size_t i = 0; i < last; ++i) out += text::for_locale(rows[i]) + "\r\n";
+        return out;
     }
 
     // Sends what changed since the last frame, in one write.
@@ -232,15 +287,23 @@ class TerminalConsole : public Console {
         write_tty(out_);
     }
 
+    // Keys are handed out only while the screen can be seen: behind the
+    // size notice they stay queued.
+    bool keys_ready() const { return !too_small_ && !keys_.empty(); }
+
     // The wait loop behind every key wait and pause: sends the frame, then
-    // sleeps until a key (if `stop_on_key`), the deadline (-1: none) or the
-    // end of an Esc's wait. A handled signal wakes it through the self-pipe.
-    bool pump(int64_t deadline, bool stop_on_key) {
+    // sleeps until a key (if `stop_on_key`), the deadline (-1: none), the end
+    // of an escape sequence's wait or, if `watch` is a descriptor, until that
+    // is readable. A handled signal wakes it through the self-pipe. True if a
+    // key is ready or `watch` became readable.
+    bool pump(int64_t deadline, bool stop_on_key, int watch = -1) {
         bool polled = false;
         for (;;) {
             handle_signals();
+            // A key already queued is taken without sending the frame: the
+            // frame goes out when the queue is empty or time is to pass.
+            if (stop_on_key && keys_ready()) return true;
             send_frame();
-            if (stop_on_key && !keys_.empty()) return true;
             const int64_t now = mono_ns();
             int64_t wake = deadline;
             if (decoder_.pending()) {
@@ -251,10 +314,11 @@ class TerminalConsole : public Console {
                 }
                 wake = wake < 0 ? esc_end : std::min(wake, esc_end);
             }
-            if (polled && deadline >= 0 && now >= deadline) return !keys_.empty();
-            pollfd fds[2] = {{tty::fd(), POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
+            if (polled && deadline >= 0 && now >= deadline) return stop_on_key && keys_ready();
+            pollfd fds[3] = {
+                {tty::fd(), POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}, {watch, POLLIN, 0}};
             timespec ts = to_timespec(std::max<int64_t>(0, wake - now));
-            const int r = ppoll(fds, 2, wake < 0 ? nullptr : &ts, nullptr);
+            const int r = ppoll(fds, watch >= 0 ? 3 : 2, wake < 0 ? nullptr : &ts, nullptr);
             polled = true;
             if (r < 0) {
                 if (errno == EINTR) continue;
@@ -262,6 +326,7 @@ class TerminalConsole : public Console {
             }
             if (fds[1].revents & POLLIN) tty::drain_wake();
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_tty();
+            if (watch >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) return true;
         }
     }
 
@@ -286,11 +351,13 @@ class TerminalConsole : public Console {
     }
 
     // A full queue drops whole keys: an extended key's 0 never stays
-    // without its scan code.
+    // without its scan code. Ctrl-L is the console's own key.
     void queue_decoded() {
         for (size_t i = 0; i < decoded_.size(); ++i) {
             const size_t n = (decoded_[i] == 0 && i + 1 < decoded_.size()) ? 2 : 1;
-            if (keys_.size() + n <= kMaxQueuedKeys) {
+            if (n == 1 && decoded_[i] == kCtrlL) {
+                repaint();
+            } else if (keys_.size() + n <= kMaxQueuedKeys) {
                 keys_.insert(keys_.end(), decoded_.begin() + static_cast<std::ptrdiff_t>(i),
                              decoded_.begin() + static_cast<std::ptrdiff_t>(i + n));
             }
@@ -379,6 +446,7 @@ class TerminalConsole : public Console {
         std::exit(kExitHangUp);
     }
 
+    std::string program_ = "scanner";
     termios raw_{};
     std::optional<Renderer> renderer_;
     KeyDecoder decoder_;
@@ -400,8 +468,10 @@ class TerminalConsole : public Console {
 
 }  // namespace
 
-Console* terminal_console() {
-    return TerminalConsole::instance();
+Console* terminal_console(std::string_view program_name) {
+    TerminalConsole* c = TerminalConsole::instance();
+    c->set_program_name(program_name);
+    return c;
 }
 
 }  // namespace con

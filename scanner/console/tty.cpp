@@ -14,6 +14,7 @@ namespace con::tty {
 namespace {
 
 int g_tty = -1;                   // the controlling terminal, once taken
+int g_tty_nb = -1;                // the same terminal, non-blocking: for the give-back string
 termios g_found{};                // its modes as found
 volatile sig_atomic_t g_raw = 0;  // our modes are in force
 volatile sig_atomic_t g_resized = 0;
@@ -25,14 +26,54 @@ char g_restore[2][64];
 size_t g_restore_len[2] = {0, 0};
 volatile sig_atomic_t g_restore_idx = 0;
 
-// Async-signal-safe: write() and tcsetattr() only.
-void restore() {
+// The handlers' own stack: a crash by stack overflow leaves none to run on.
+alignas(16) char g_alt_stack[64 * 1024];
+
+// The signals whose default action ends the process, besides the
+// real-time ones (all of which do).
+constexpr int kFatal[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// The stop signals that a terminal program meets: Ctrl-Z, and reading or
+// writing the terminal from the background.
+constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Writes as much of the string as the terminal takes now, and no more: a
+// full or held output queue must not keep the signal from taking effect.
+void write_nonblocking(const char* p, size_t n) {
+    const int fd = g_tty_nb >= 0 ? g_tty_nb : g_tty;
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Async-signal-safe: tcsetattr() and write() only. In a handler the modes
+// come first, since they never wait for the output queue (TCSANOW), and the
+// string goes only as far as the queue takes it. At a normal end the string
+// is written whole, as the frame before it was, then the modes follow.
+void restore(bool in_handler) {
     if (!g_raw || g_tty < 0) return;
     g_raw = 0;
     const int i = g_restore_idx;
     std::atomic_signal_fence(std::memory_order_acquire);
-    write_all(g_tty, g_restore[i], g_restore_len[i]);
-    tcsetattr(g_tty, TCSANOW, &g_found);
+    if (in_handler) {
+        tcsetattr(g_tty, TCSANOW, &g_found);
+        write_nonblocking(g_restore[i], g_restore_len[i]);
+    } else {
+        write_all(g_tty, g_restore[i], g_restore_len[i]);
+        tcsetattr(g_tty, TCSANOW, &g_found);
+    }
 }
 
 void wake_loop() {
@@ -46,28 +87,30 @@ void install(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigfillset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
     sigaction(sig, &sa, nullptr);
 }
 
 void on_fatal(int sig) {
-    restore();
+    restore(true);
     signal(sig, SIG_DFL);
-    raise(sig);  // delivered as soon as the handler returns
+    // Delivered as soon as the handler returns; a fault that raised it
+    // happens again on return and now takes the default action.
+    raise(sig);
 }
 
-void on_tstp(int) {
+void on_stop(int sig) {
     const int saved_errno = errno;
-    restore();
-    signal(SIGTSTP, SIG_DFL);
+    restore(true);
+    signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);  // stops here until SIGCONT
-    install(SIGTSTP, on_tstp);
-    // Taken again even if the stop did not happen (SIGTSTP does not stop
-    // an orphaned process group).
+    raise(sig);  // stops here until SIGCONT
+    install(sig, on_stop);
+    // Taken again even if the stop did not happen (the stop signals do not
+    // stop an orphaned process group).
     g_continued = 1;
     wake_loop();
     errno = saved_errno;
@@ -95,6 +138,16 @@ bool install_unless_ignored(int sig, void (*handler)(int)) {
     return false;
 }
 
+// Every signal we may have a handler for, in `f(sig)`.
+template <typename F>
+void for_each_handled(F f) {
+    for (int sig : kFatal) f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+    for (int sig : kStops) f(sig);
+    f(SIGCONT);
+    f(SIGWINCH);
+}
+
 }  // namespace
 
 void write_all(int fd, const char* p, size_t n) {
@@ -111,6 +164,10 @@ void write_all(int fd, const char* p, size_t n) {
 
 bool adopt(int fd, const termios& found) {
     if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    // An open file description of its own: O_NONBLOCK on it leaves the
+    // console's descriptor blocking. Without it the string goes through
+    // `fd`, as well as it can.
+    if (g_tty_nb < 0) g_tty_nb = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     g_found = found;
     g_tty = fd;
     return true;
@@ -140,22 +197,43 @@ void give_back(bool release) {
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    restore();
+    restore(false);
     if (release && g_tty >= 0) {
         ::close(g_tty);
         g_tty = -1;
+        if (g_tty_nb >= 0) ::close(g_tty_nb);
+        g_tty_nb = -1;
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool install_handlers() {
+    stack_t st{};
+    st.ss_sp = g_alt_stack;
+    st.ss_size = sizeof g_alt_stack;
+    sigaltstack(&st, nullptr);
     // SIGPIPE too: standard output may be a pipe whose reader has gone.
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGPIPE}) install_unless_ignored(sig, on_fatal);
-    const bool hup_ignored = install_unless_ignored(SIGHUP, on_fatal);
-    install_unless_ignored(SIGTSTP, on_tstp);
+    bool hup_ignored = false;
+    for (int sig : kFatal) {
+        const bool ignored = install_unless_ignored(sig, on_fatal);
+        if (sig == SIGHUP) hup_ignored = ignored;
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_unless_ignored(sig, on_fatal);
+    for (int sig : kStops) install_unless_ignored(sig, on_stop);
     install(SIGCONT, on_cont);
     install(SIGWINCH, on_winch);
     return hup_ignored;
+}
+
+void forget_in_child() {
+    for_each_handled([](int sig) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        if (old.sa_handler != SIG_IGN) signal(sig, SIG_DFL);
+    });
+    g_raw = 0;
+    g_tty = -1;
+    g_tty_nb = -1;
 }
 
 int wake_fd() {

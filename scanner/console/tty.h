@@ -4,8 +4,12 @@
 // Everything here is process-wide, because signal handlers are: the
 // terminal's descriptor, its modes as found, the prebuilt string that gives
 // it back, and the flags and self-pipe through which the handlers of
-// SIGWINCH, SIGTSTP and SIGCONT wake the console's wait loop. The handlers
-// never draw; they restore (async-signal-safe calls only) or raise a flag.
+// SIGWINCH, the stop signals and SIGCONT wake the console's wait loop. The
+// handlers never draw; they restore (async-signal-safe calls only) or raise
+// a flag. Giving back never blocks: the modes first, then the string through
+// a non-blocking descriptor of its own, so that a terminal whose output is
+// held (Scroll Lock, a reader that stopped) cannot keep a signal from ending
+// or stopping the program.
 #pragma once
 
 #include <termios.h>
@@ -16,7 +20,8 @@
 namespace con::tty {
 
 // From here on, `fd` is the terminal that the handlers give back to the
-// modes `found`. Opens the self-pipe; false (with errno) if it cannot.
+// modes `found`. Opens the self-pipe and the non-blocking descriptor for the
+// give-back string; false (with errno) if the self-pipe cannot be opened.
 bool adopt(int fd, const termios& found);
 int fd();  // -1 while no terminal is held
 const termios& found_modes();
@@ -32,11 +37,20 @@ void set_restore(std::string_view bytes);
 // held off meanwhile. Then forgets the terminal if `release`.
 void give_back(bool release = false);
 
-// Installs the handlers: INT, TERM, HUP, QUIT and PIPE give the terminal back and
-// end the process by the signal's default action; TSTP gives it back and
-// stops; CONT and WINCH raise flags. A signal that was ignored when we
-// started stays ignored (nohup). Returns whether SIGHUP was.
+// Installs the handlers, on an alternate stack so that a crash from a
+// stack overflow is handled too: every signal whose default action ends the
+// process (INT, TERM, HUP, QUIT, PIPE, the crashes SEGV, BUS, FPE, ILL,
+// ABRT and TRAP, USR1, USR2, ALRM, the limits XCPU and XFSZ, the timers,
+// the real-time signals ...) gives the terminal back and then takes that
+// default action; TSTP, TTIN and TTOU give it back and stop; CONT and
+// WINCH raise flags. A signal that was ignored when we started stays
+// ignored (nohup). Returns whether SIGHUP was.
 bool install_handlers();
+
+// In a child that forks off to do work for the program: every handler back
+// to its default (ignored signals stay ignored) and the terminal forgotten,
+// so that only the program itself gives the terminal back.
+void forget_in_child();
 
 // The self-pipe's read end: readable after a handled signal.
 int wake_fd();

@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
     if (const auto answer = info::answer(argc, argv, name, scanner::kUsage)) {
         return info::print_answer(*answer, name);
     }
-    con::install(con::terminal_console());
+    con::install(con::terminal_console(name));
     return scanner::main(argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace scanner {
@@ -20,16 +21,21 @@ struct WalkResult {
     size_t entries = 0;    // directory entries looked at ("." and ".." not counted)
 };
 
-// Walks the tree under `root`, looking at every entry with lstat. It stays on
-// the file system of `root`, follows no symbolic link, skips directories it
-// may not read and writes nothing. `on_entry`, if given, sees the path of each
-// entry (tests use it; the scan passes nothing).
+// Walks the tree under `root`, looking at every entry as lstat would. It stays
+// on the file system of `root` without touching another one, not even the
+// root of a file system mounted below (its mount point is seen by name
+// only), follows no symbolic link, skips directories it may not read and
+// writes nothing. `on_entry`, if given, sees the path of each entry (tests
+// use it; the scan passes nothing).
 WalkResult walk_tree(const char* root, const WalkLimits& limits,
                      const std::function<void(const char* path)>& on_entry = {});
 
-// The scan's walk: the root file system "/", for at most three seconds.
-// Three seconds make the disk audibly busy on a cold cache and keep the
-// scan, which walks twice, within about six seconds of its 79.5 planned ones.
+// The scan's walk: the root file system "/" (or the tree that the
+// environment variable LEERBAU_WALK_ROOT names, for tests), for at most
+// three seconds, in a child process that the console gives up at that bound
+// (Console::run_bounded). Three seconds make the disk audibly busy on a cold
+// cache and keep the scan, which walks twice, within about six seconds of
+// its 79.5 planned ones.
 void walk_root();
 
 // What the scan runs twice after the eighth dot; tests put a stand-in here

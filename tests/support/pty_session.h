@@ -247,6 +247,15 @@ class PtySession {
 
     void signal(int sig) { kill(pid_, sig); }
 
+    // Holds the terminal's output, as Scroll Lock does: the program's
+    // writes to it block until resume_output().
+    // Text that someone else writes on the terminal (a broadcast message).
+    void write_to_terminal(const std::string& text) {
+        [[maybe_unused]] const ssize_t n = ::write(slave_, text.data(), text.size());
+    }
+    void hold_output() { tcflow(slave_, TCOOFF); }
+    void resume_output() { tcflow(slave_, TCOON); }
+
     // Closes the terminal under the program (a hang-up).
     void hang_up() {
         close(master_);
