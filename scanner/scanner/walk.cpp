@@ -12,8 +12,10 @@
 #include "walk.h"
 
 #include <dirent.h>
-#include <fcntl.h>
+#if __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
+#endif
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,10 +43,18 @@ bool is_dot_or_dotdot(const char* name) {
 // How a name below an open directory is resolved: on its file system only,
 // through no symbolic link.
 int open_here(int dirfd, const char* path, uint64_t flags) {
+#if defined(RESOLVE_NO_XDEV) && defined(SYS_openat2)
     open_how how{};
     how.flags = flags | O_NOFOLLOW | O_CLOEXEC;
     how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
     return static_cast<int>(::syscall(SYS_openat2, dirfd, path, &how, sizeof how));
+#else
+    // A C library without the call: the walk falls back to lstat, as on a
+    // kernel without it.
+    (void)dirfd, (void)path, (void)flags;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 enum class Look { seen, dir, other_fs, gone };
