@@ -186,7 +186,8 @@ struct Stage {
 // ms, a second more at cells 7 and 31), the blinking notice and the verdict.
 std::vector<Stage> scan_stages() {
     std::vector<Stage> st;
-    for (int i = 1; i <= 15; ++i) st.push_back({i + 17, 3, ".", 700 * (i - 1) + (i > 4 ? 500 : 0), i > 8});
+    for (int i = 1; i <= 15; ++i)
+        st.push_back({i + 17, 3, ".", 700 * (i - 1) + (i > 4 ? 500 : 0), i > 8});
     st.push_back({35, 3, "o", 12500, true});
     // A bar cell is blank before its bar is written: it counts once it has
     // shown the bar's character and then turns blank (red) again.
@@ -388,12 +389,16 @@ int main(int argc, char** argv) {
             ++seen;
             if (late > late_max) {
                 late_max = late;
-                worst = st.row == 3 ? "dotted line" : st.row == 8 ? "first bar" : st.row == 13 ? "second bar" : "notice/verdict";
+                worst = st.row == 3    ? "dotted line"
+                        : st.row == 8  ? "first bar"
+                        : st.row == 13 ? "second bar"
+                                       : "notice/verdict";
             }
         }
-        std::printf("  stages: %d of %zu seen; lateness less the walks: largest %.1f ms (%s), "
-                    "mean %.1f ms   (target: every stage within 20 ms)\n",
-                    seen, stages.size(), late_max, worst, seen > 0 ? late_sum / seen : 0.0);
+        std::printf(
+            "  stages: %d of %zu seen; lateness less the walks: largest %.1f ms (%s), "
+            "mean %.1f ms   (target: every stage within 20 ms)\n",
+            seen, stages.size(), late_max, worst, seen > 0 ? late_sum / seen : 0.0);
         const double outside_cpu = (cpu8 - cpu_start) + (cpu_end - cpu9);
         const double outside_wall = dot8 + (verdict - dot9);
         std::printf(

@@ -24,7 +24,9 @@ inline constexpr int16_t kHighestCount = 20;
 inline constexpr int kLines = 400;
 inline constexpr int kDrawnMax = 19;
 
-inline constexpr bool is_set_up(int16_t first) { return first <= kHighestCount; }
+inline constexpr bool is_set_up(int16_t first) {
+    return first <= kHighestCount;
+}
 
 // Reads the first value the way scanf("%d\n") does: leading white space (line
 // ends included) is skipped, then an optional sign and decimal digits. With no
@@ -32,13 +34,13 @@ inline constexpr bool is_set_up(int16_t first) { return first <= kHighestCount; 
 // range saturates at the nearer end instead of wrapping, so that a huge value
 // keeps meaning "not set up" and never turns into an accepted count.
 class FirstValueReader {
-public:
+  public:
     // Feeds one character (or EOF). Returns false once the value is complete
     // and no further characters are wanted.
     bool feed(int c);
     int16_t value() const;
 
-private:
+  private:
     enum class State { Space, Sign, Digits, Done };
     State state_ = State::Space;
     bool negative_ = false;

@@ -44,8 +44,12 @@ void init_locale() {
              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-bool locale_is_utf8() { return g_utf8; }
-void set_locale_utf8(bool utf8) { g_utf8 = utf8; }
+bool locale_is_utf8() {
+    return g_utf8;
+}
+void set_locale_utf8(bool utf8) {
+    g_utf8 = utf8;
+}
 
 std::string to_ascii(std::string_view utf8) {
     std::string out;

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t by_hand = reference_by_hand(text);
     const int16_t by_libc = reference_strtol(text);
     if (parsed != by_hand || parsed != by_libc) {
-        std::fprintf(stderr, "parse_first_value %d, by hand %d, strtol %d\n", parsed, by_hand, by_libc);
+        std::fprintf(stderr, "parse_first_value %d, by hand %d, strtol %d\n", parsed, by_hand,
+                     by_libc);
         std::abort();
     }
 

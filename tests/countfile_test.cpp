@@ -22,18 +22,18 @@ const Case kCases[] = {
     {"0\n", 0, true},
     {"-5\n", -5, true},
     {"+7\n", 7, true},
-    {"", 0, true},                   // empty file: no number, 0
-    {"\n\n  \t 13\n", 13, true},     // leading white space and line ends skipped
-    {"\r\n12\r\n", 12, true},        // written on DOS
-    {"abc\n", 0, true},              // no number
-    {"-\n", 0, true},                // a sign alone is no number
-    {"- 5\n", 0, true},              // nor a sign before a blank
-    {"7abc\n", 7, true},             // count followed by text
-    {"7\nhello\n99\n", 7, true},     // only the first line matters
+    {"", 0, true},                // empty file: no number, 0
+    {"\n\n  \t 13\n", 13, true},  // leading white space and line ends skipped
+    {"\r\n12\r\n", 12, true},     // written on DOS
+    {"abc\n", 0, true},           // no number
+    {"-\n", 0, true},             // a sign alone is no number
+    {"- 5\n", 0, true},           // nor a sign before a blank
+    {"7abc\n", 7, true},          // count followed by text
+    {"7\nhello\n99\n", 7, true},  // only the first line matters
     {"3 21\n", 3, true},
     {"32767\n", 32767, false},
-    {"32768\n", 32767, false},       // saturates, never wraps to -32768
-    {"65556\n", 32767, false},       // would wrap to 20 in 16 bits
+    {"32768\n", 32767, false},  // saturates, never wraps to -32768
+    {"65556\n", 32767, false},  // would wrap to 20 in 16 bits
     {"70000\n", 32767, false},
     {"99999999999999999999\n", 32767, false},
     {"-32768\n", -32768, true},

@@ -23,7 +23,7 @@ namespace {
 using testutil::PtySession;
 
 class Scanner : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testutil::write_file(dir_.path() / "leerbau.1", "7\n"); }
 
     PtySession::Options opts(int cols = 80, int rows = 25) {
@@ -354,7 +354,8 @@ TEST_F(Scanner, LargeWindowHasNothingAroundTheScreen) {
     EXPECT_TRUE(vt.row(1).starts_with("╔═"));
     EXPECT_TRUE(vt.row(25).starts_with("╚═"));
     for (int r = 1; r <= 40; ++r) {
-        for (int c = (r <= 25 ? 81 : 1); c <= 120; ++c) ASSERT_EQ(vt.at(c, r), " ") << c << "," << r;
+        for (int c = (r <= 25 ? 81 : 1); c <= 120; ++c)
+            ASSERT_EQ(vt.at(c, r), " ") << c << "," << r;
     }
 }
 
@@ -371,7 +372,9 @@ TEST_F(Scanner, LocaleWithoutUtf8GetsPlainAscii) {
     for (unsigned char ch : s.output()) ASSERT_LT(ch, 0x80) << "a byte outside ASCII";
     testutil::VtScreen vt(80, 25);
     vt.feed(s.output());
-    EXPECT_TRUE(vt.row(5).starts_with("| Jede  Computerzeitschrift hat  daruber berichtet,  viele |")) << vt.row(5);
+    EXPECT_TRUE(
+        vt.row(5).starts_with("| Jede  Computerzeitschrift hat  daruber berichtet,  viele |"))
+        << vt.row(5);
     EXPECT_TRUE(vt.row(6).ends_with("+------------------+ ")) << vt.row(6);
     s.signal(SIGTERM);
     ASSERT_TRUE(s.wait_exit(1.0));

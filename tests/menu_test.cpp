@@ -48,7 +48,7 @@ const Case kCases[] = {
 };
 
 class MenuKeys : public ScannerRun {
-protected:
+  protected:
     void script(const std::vector<int>& keys) {
         int64_t t = 0;
         for (int k : keys) {

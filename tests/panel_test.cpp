@@ -7,7 +7,7 @@
 namespace {
 
 class Panel : public screens::ScannerRun {
-protected:
+  protected:
     std::string line(int row) { return cells(62, row, 17); }
     // The figure behind the ten characters of a line's label.
     std::string value(int row) {
@@ -31,7 +31,8 @@ TEST_F(Panel, SwitchedOffShowsPlaceholders) {
 }
 
 TEST_F(Panel, SwitchedOnShowsTheFigures) {
-    const std::vector<std::vector<std::string>> argument_lists = {{}, {"h"}, {"/h"}, {"-"}, {"x", "-h"}};
+    const std::vector<std::vector<std::string>> argument_lists = {
+        {}, {"h"}, {"/h"}, {"-"}, {"x", "-h"}};
     for (const auto& args : argument_lists) {
         SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
         fresh_console();

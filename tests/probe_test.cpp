@@ -43,7 +43,8 @@ TEST(Probe, ModelByteToPcType) {
     const struct {
         uint8_t model;
         const char* text;
-    } cases[] = {{0xFF, "PC"}, {0xFE, "XT"}, {0xFC, "AT"}, {0xFB, "???"}, {0xFD, "???"}, {0x00, "???"}};
+    } cases[] = {{0xFF, "PC"},  {0xFE, "XT"},  {0xFC, "AT"},
+                 {0xFB, "???"}, {0xFD, "???"}, {0x00, "???"}};
     for (const auto& c : cases) EXPECT_STREQ(scanner::pc_type(c.model), c.text) << int(c.model);
 }
 
@@ -52,12 +53,9 @@ TEST(Probe, EquipmentWordToFloppies) {
         uint16_t word;
         const char* text;
     } cases[] = {
-        {0x0000, "A:"},      // bits 6 and 7 clear, bit 0 clear (no drives fitted): still A:
-        {0x0001, "A:"},
-        {0x0041, "A: B:"},
-        {0x0081, "genug"},
-        {0x00C0, "genug"},   // both bits set
-        {0xFF3F, "A:"},      // other bits do not matter
+        {0x0000, "A:"},  // bits 6 and 7 clear, bit 0 clear (no drives fitted): still A:
+        {0x0001, "A:"}, {0x0041, "A: B:"}, {0x0081, "genug"}, {0x00C0, "genug"},  // both bits set
+        {0xFF3F, "A:"},  // other bits do not matter
     };
     for (const auto& c : cases) EXPECT_STREQ(scanner::floppy_text(c.word), c.text) << c.word;
 }
@@ -122,7 +120,8 @@ TEST(Probe, ConventionalMemoryFromIomem) {
         {"  00001000-0009fbff : System RAM\n", 639},  // leading blanks are skipped
         {"", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(scanner::conventional_kb_from_iomem(c.text), c.kb) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(scanner::conventional_kb_from_iomem(c.text), c.kb) << c.text;
 }
 
 TEST(Probe, LinuxMachineGivesPlausibleFigures) {

@@ -94,7 +94,8 @@ TEST_F(ScanTest, VerdictReportsTheCountAsRead) {
         set_count(c.file);
         console().key_at(0, con::key::kEnter);
         EXPECT_FALSE(run());
-        const std::string want = std::string("Ihr Computer besitzt ") + c.shown + " Leerbau-Chips !!";
+        const std::string want =
+            std::string("Ihr Computer besitzt ") + c.shown + " Leerbau-Chips !!";
         EXPECT_EQ(cells(4, 22, static_cast<int>(want.size())), want);
     }
 }
@@ -109,7 +110,8 @@ TEST_F(ScanTest, KeysPressedDuringTheScanStayQueued) {
     EXPECT_TRUE(run());
     EXPECT_EQ(showing(), Showing::Farewell);
     EXPECT_EQ(console().elapsed_ms(), 79500);
-    EXPECT_EQ(console().screen().row_text(3), "Die Arbeitszeit betrug  0:01:19" + std::string(49, ' '));
+    EXPECT_EQ(console().screen().row_text(3),
+              "Die Arbeitszeit betrug  0:01:19" + std::string(49, ' '));
 }
 
 TEST_F(ScanTest, RunsAgainWithTheSameResult) {

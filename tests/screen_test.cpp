@@ -7,7 +7,7 @@
 namespace {
 
 class ConsoleLib : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { con::install(&c_); }
     const con::Cell& at(int col, int row) { return c_.screen().at(col, row); }
     con::ScriptedConsole c_;
@@ -20,12 +20,11 @@ TEST_F(ConsoleLib, ColoursChangeOnlyTheirOwnPart) {
         int fg, bg;
         bool blink;
     } steps[] = {
-        {15, 1, 15, 1, false},
-        {142, -1, 14, 1, true},   // blinking yellow, background kept
-        {-1, 4, 14, 4, true},     // background red, blink and yellow kept
-        {130, -1, 2, 4, true},    // blinking green
-        {7, -1, 7, 4, false},     // blink cleared by a plain colour
-        {-1, 9, 7, 1, false},     // backgrounds have three bits
+        {15, 1, 15, 1, false}, {142, -1, 14, 1, true},  // blinking yellow, background kept
+        {-1, 4, 14, 4, true},                           // background red, blink and yellow kept
+        {130, -1, 2, 4, true},                          // blinking green
+        {7, -1, 7, 4, false},                           // blink cleared by a plain colour
+        {-1, 9, 7, 1, false},                           // backgrounds have three bits
     };
     for (const auto& s : steps) {
         if (s.fg_call >= 0) con::textcolor(s.fg_call);

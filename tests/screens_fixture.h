@@ -26,7 +26,7 @@ using con::BLINK;
 
 // An 80x25 screen painted from tables, to compare with the program's.
 class Ref {
-public:
+  public:
     explicit Ref(int bg) {
         for (auto& row : cells_)
             for (auto& c : row) c = con::Cell{' ', con::make_attr(WHITE, bg)};
@@ -45,7 +45,7 @@ public:
     }
     const con::Cell& at(int col, int row) const { return cells_[row - 1][col - 1]; }
 
-private:
+  private:
     con::Cell cells_[con::kRows][con::kCols];
 };
 
@@ -66,8 +66,8 @@ inline std::string differences(const con::Screen& screen, const Ref& ref) {
             if (++shown > 12) continue;
             char line[96];
             std::snprintf(line, sizeof line,
-                          "(%d,%d): got 0x%02X attr 0x%02X, want 0x%02X attr 0x%02X\n", col,
-                          row, got.ch, got.attr, want.ch, want.attr);
+                          "(%d,%d): got 0x%02X attr 0x%02X, want 0x%02X attr 0x%02X\n", col, row,
+                          got.ch, got.attr, want.ch, want.attr);
             out += line;
         }
     }
@@ -202,7 +202,7 @@ inline Ref farewell(const std::string& working_time) {
 // One run of the scanner in a directory of its own with a count file,
 // keys from the script, and the disk walk replaced by a recorder.
 class ScannerRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_dir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
@@ -280,7 +280,7 @@ protected:
     // How long each walk takes on the virtual clock.
     unsigned walk_ms = 0;
 
-private:
+  private:
     void walked() {
         walks.push_back(console().elapsed_ms());
         console().delay(walk_ms);

@@ -37,16 +37,17 @@ TEST_F(ScreensTest, HelpPage) {
     console().key_at(0, 'h');
     console().key_at(2000, con::key::kEnter);
     EXPECT_FALSE(run());
-    EXPECT_EQ(differences(console().screen(), help_page({"23.12.2026", "10:00:02", " 0:00:02"})), "");
+    EXPECT_EQ(differences(console().screen(), help_page({"23.12.2026", "10:00:02", " 0:00:02"})),
+              "");
 }
 
 TEST_F(ScreensTest, FinishedScan) {
     console().key_at(0, con::key::kEnter);
     EXPECT_FALSE(run());
     EXPECT_EQ(console().elapsed_ms(), 79500);
-    EXPECT_EQ(differences(console().screen(),
-                          finished_scan({"23.12.2026", "10:01:19", " 0:01:19"}, "7")),
-              "");
+    EXPECT_EQ(
+        differences(console().screen(), finished_scan({"23.12.2026", "10:01:19", " 0:01:19"}, "7")),
+        "");
 }
 
 TEST_F(ScreensTest, MenuRedrawnWithStartenAfterScanAndHelp) {
@@ -90,12 +91,12 @@ TEST_F(ScreensTest, FarewellWithStdoutRedirected) {
 // every write of a run through all screens.
 TEST_F(ScreensTest, Row24AndColumn80StayEmpty) {
     console().key_at(0, con::key::kEnter);  // scan
-    console().key_at(80000, 'x');  // back to the menu
+    console().key_at(80000, 'x');           // back to the menu
     console().key_at(81000, 'h');
     console().key_at(81000, 13);   // help
     console().key_at(82000, 'x');  // back
     console().key_at(83000, 'a');
-    console().key_at(83000, 13);   // farewell
+    console().key_at(83000, 13);  // farewell
     EXPECT_TRUE(run());
     int checked = 0;
     for (const auto& w : console().writes()) {

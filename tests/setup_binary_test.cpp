@@ -1,13 +1,12 @@
 // The real setup binary: its messages byte for byte in both kinds of locale,
 // a file-size limit at several sizes, and the scanner starting after it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -98,7 +97,7 @@ Outcome run_setup(const fs::path& dir, std::optional<rlim_t> limit = std::nullop
 }
 
 class SetupBinary : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs::copy_file(DELIVERED_COUNT_FILE, count_file()); }
     fs::path count_file() const { return dir_.path() / countfile::kName; }
     testutil::TempDir dir_;
@@ -160,7 +159,8 @@ TEST_F(SetupBinary, ScannerAcceptsWhatSetupWrote) {
     const auto wait = std::chrono::seconds(3);
     const Outcome before = run(SCANNER_BIN, {"-h"}, dir_.path(), std::nullopt, "C.UTF-8", wait);
     EXPECT_FALSE(before.still_running);
-    EXPECT_EQ(before.out, "\nSie müssen erst SETUP starten\n") << "the check below would prove nothing";
+    EXPECT_EQ(before.out, "\nSie müssen erst SETUP starten\n")
+        << "the check below would prove nothing";
 
     ASSERT_EQ(run_setup(dir_.path()).exit_code, 0);
     const Outcome after = run(SCANNER_BIN, {"-h"}, dir_.path(), std::nullopt, "C.UTF-8", wait);
@@ -255,7 +255,8 @@ TEST(ClosedStandardStreams, CountFileNeverGetsMessages) {
             EXPECT_NE(read_file(logs.path() / "out"), "") << "the message still comes";
         }
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename());
         EXPECT_EQ(names.size(), c.expect == NoFile ? 0u : 1u) << "nothing beside the count file";
     }
 }

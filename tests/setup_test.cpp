@@ -1,11 +1,12 @@
 // The setup run in-process, in a directory of its own: the first values and
 // what each leads to, the 400 lines, the two side files, odd kinds of count
 // file, and writes that fail at each system call.
+#include "SETUP/setup.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +22,6 @@
 #include <vector>
 
 #include "SETUP/rand15.h"
-#include "SETUP/setup.h"
 #include "countfile.h"
 #include "countfile_write.h"
 #include "run_program.h"
@@ -44,7 +44,8 @@ std::vector<int> lines_of(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line.size() > 2 || line.find_first_not_of("0123456789") != std::string::npos ||
+        if (line.empty() || line.size() > 2 ||
+            line.find_first_not_of("0123456789") != std::string::npos ||
             (line.size() == 2 && line[0] == '0')) {
             return {};
         }
@@ -57,7 +58,7 @@ std::vector<int> lines_of(const std::string& text) {
 }
 
 class SetupRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dirfd_ = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(dirfd_, 0);
@@ -148,7 +149,8 @@ TEST_F(SetupRun, LinesFromTheSeed) {
     ASSERT_EQ(run(1), 0);
     const std::vector<int> values = lines_of(count_file());
     ASSERT_EQ(values.size(), 400u) << count_file().substr(0, 40);
-    EXPECT_EQ(std::vector<int>(values.begin(), values.begin() + 5), (std::vector<int>{10, 3, 6, 10, 18}));
+    EXPECT_EQ(std::vector<int>(values.begin(), values.begin() + 5),
+              (std::vector<int>{10, 3, 6, 10, 18}));
     EXPECT_GT(std::set<int>(values.begin(), values.end()).size(), 10u) << "not all alike";
 
     // What the scanner will read is the first line.

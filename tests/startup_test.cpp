@@ -23,20 +23,13 @@ TEST(Startup, ProbeSwitch) {
     const struct {
         std::vector<const char*> args;
         int16_t hw;
-    } cases[] = {
-        {{}, 1},
-        {{"-h"}, 0},
-        {{"-H"}, 0},
-        {{"-hello"}, 0},
-        {{"-hx"}, 0},
-        {{"h"}, 1},
-        {{"/h"}, 1},
-        {{"-"}, 1},
-        {{"-x"}, 1},
-        {{""}, 1},
-        {{"x", "-h"}, 1},  // only the first argument counts
-        {{"-h", "x"}, 0},
-    };
+    } cases[] =
+        {
+            {{}, 1},          {{"-h"}, 0}, {{"-H"}, 0},      {{"-hello"}, 0},
+            {{"-hx"}, 0},     {{"h"}, 1},  {{"/h"}, 1},      {{"-"}, 1},
+            {{"-x"}, 1},      {{""}, 1},   {{"x", "-h"}, 1},  // only the first argument counts
+            {{"-h", "x"}, 0},
+        };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"scanner"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -48,7 +41,7 @@ TEST(Startup, ProbeSwitch) {
 
 // Runs the scanner in-process in a directory of its own.
 class StartupRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());

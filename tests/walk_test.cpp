@@ -54,7 +54,8 @@ Seen walk(const fs::path& root, const scanner::WalkLimits& limits) {
     close(fds[1]);
     std::string in;
     char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) in.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        in.append(buf, static_cast<size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -73,7 +74,7 @@ Seen walk(const fs::path& root, const scanner::WalkLimits& limits) {
 }
 
 class Walk : public ::testing::Test {
-protected:
+  protected:
     // root/ f1, a/ (f2, b/ (f3)), a link back to root, a link to a/, a link
     // to a file, and locked/ (f4) that may not be read.
     void SetUp() override {
@@ -102,7 +103,7 @@ TEST_F(Walk, FollowsNoLinkAndSkipsWhatItMayNotRead) {
     const Seen s = walk(root_, scanner::WalkLimits{});
     EXPECT_TRUE(s.result.opened);
     EXPECT_FALSE(s.result.stopped);
-    const std::vector<std::string> want = {"a",    "a/b",   "a/b/f3", "a/f2", "f1",
+    const std::vector<std::string> want = {"a",      "a/b",  "a/b/f3", "a/f2", "f1",
                                            "locked", "loop", "to_a",   "to_f1"};
     EXPECT_EQ(s.paths, want);
     EXPECT_EQ(s.result.entries, want.size());
@@ -137,13 +138,14 @@ TEST_F(Walk, MissingRootIsNoFailure) {
 // /dev holds mount points of other file systems (pts, shm, mqueue): their
 // names are seen, their contents are not.
 TEST(WalkDev, StaysOnOneFileSystem) {
-    struct stat dev {}, pts {};
+    struct stat dev {
+    }, pts{};
     if (stat("/dev", &dev) != 0 || stat("/dev/pts", &pts) != 0 || dev.st_dev == pts.st_dev)
         GTEST_SKIP() << "/dev/pts is no separate file system here";
     std::vector<std::string> seen;
-    const scanner::WalkResult r = scanner::walk_tree(
-        "/dev", {std::chrono::milliseconds(60000), 100000},
-        [&](const char* p) { seen.emplace_back(p); });
+    const scanner::WalkResult r =
+        scanner::walk_tree("/dev", {std::chrono::milliseconds(60000), 100000},
+                           [&](const char* p) { seen.emplace_back(p); });
     EXPECT_FALSE(r.stopped);
     EXPECT_NE(std::find(seen.begin(), seen.end(), "/dev/pts"), seen.end());
     for (const auto& p : seen) EXPECT_NE(p.rfind("/dev/pts/", 0), 0u) << p;

@@ -25,7 +25,9 @@ std::string vformat(const char* fmt, va_list ap) {
 }
 }  // namespace
 
-void install(Console* c) { g_console = c; }
+void install(Console* c) {
+    g_console = c;
+}
 
 Console& current() {
     // A programming error, not a user's: said plainly, then a core dump
@@ -47,8 +49,12 @@ void gotoxy(int col, int row) {
     current().screen().gotoxy(col, row);
 }
 
-void textcolor(int color) { current().screen().textcolor(color); }
-void textbackground(int color) { current().screen().textbackground(color); }
+void textcolor(int color) {
+    current().screen().textcolor(color);
+}
+void textbackground(int color) {
+    current().screen().textbackground(color);
+}
 
 int cprintf(const char* fmt, ...) {
     va_list ap;
@@ -60,16 +66,34 @@ int cprintf(const char* fmt, ...) {
     return static_cast<int>(s.size());
 }
 
-void _setcursortype(int type) { current().screen().set_cursor_visible(type != 0); }
+void _setcursortype(int type) {
+    current().screen().set_cursor_visible(type != 0);
+}
 
-int kbhit() { return current().kbhit() ? 1 : 0; }
-int getch() { return current().getch(); }
-void delay(unsigned ms) { current().delay(ms); }
-void gettime(time* t) { current().gettime(t); }
-void getdate(date* d) { current().getdate(d); }
-bool wait_key(unsigned max_ms) { return current().wait_key(max_ms); }
-unsigned ms_to_next_second() { return current().ms_to_next_second(); }
-void flush() { current().flush(); }
+int kbhit() {
+    return current().kbhit() ? 1 : 0;
+}
+int getch() {
+    return current().getch();
+}
+void delay(unsigned ms) {
+    current().delay(ms);
+}
+void gettime(time* t) {
+    current().gettime(t);
+}
+void getdate(date* d) {
+    current().getdate(d);
+}
+bool wait_key(unsigned max_ms) {
+    return current().wait_key(max_ms);
+}
+unsigned ms_to_next_second() {
+    return current().ms_to_next_second();
+}
+void flush() {
+    current().flush();
+}
 bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
     return current().run_bounded(work, max_ms);
 }

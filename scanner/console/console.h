@@ -84,7 +84,7 @@ struct date {
 };
 
 class Console {
-public:
+  public:
     virtual ~Console() = default;
 
     Screen& screen() { return screen_; }
@@ -131,12 +131,12 @@ public:
     virtual bool stdout_is_screen() const = 0;
     virtual void write_stdout(std::string_view utf8) = 0;
 
-protected:
+  protected:
     virtual void take_screen() {}
 
     Screen screen_;
 
-private:
+  private:
     bool taken_ = false;
 };
 

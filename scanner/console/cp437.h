@@ -21,5 +21,4 @@ char cp437_to_ascii(uint8_t ch);
 // Appends the UTF-8 form of a Unicode character.
 void append_utf8(char32_t cp, char* out, int& len);
 
-
 }  // namespace con

@@ -18,9 +18,15 @@ inline constexpr uint8_t kBlink = 0x80;
 inline constexpr uint8_t make_attr(int fg, int bg) {
     return static_cast<uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | ((fg & 0x80) ? kBlink : 0));
 }
-inline constexpr int attr_fg(uint8_t a) { return a & 0x0F; }
-inline constexpr int attr_bg(uint8_t a) { return (a >> 4) & 0x07; }
-inline constexpr bool attr_blink(uint8_t a) { return (a & kBlink) != 0; }
+inline constexpr int attr_fg(uint8_t a) {
+    return a & 0x0F;
+}
+inline constexpr int attr_bg(uint8_t a) {
+    return (a >> 4) & 0x07;
+}
+inline constexpr bool attr_blink(uint8_t a) {
+    return (a & kBlink) != 0;
+}
 
 struct Cell {
     uint8_t ch = ' ';
@@ -29,7 +35,7 @@ struct Cell {
 };
 
 class Screen {
-public:
+  public:
     // Positions are 1-based, (column, row).
     const Cell& at(int col, int row) const { return cells_[row - 1][col - 1]; }
 
@@ -63,7 +69,7 @@ public:
     // Called after every cell that was written, changed or not.
     std::function<void(int col, int row)> on_write;
 
-private:
+  private:
     void put_unicode(char32_t cp);
     void newline();
 

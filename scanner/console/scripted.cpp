@@ -48,7 +48,9 @@ int64_t ScriptedConsole::first_write(int col, int row, uint8_t ch) const {
     return -1;
 }
 
-bool ScriptedConsole::kbhit() { return due(); }
+bool ScriptedConsole::kbhit() {
+    return due();
+}
 
 int ScriptedConsole::getch() {
     if (keys_.empty()) throw ScriptEnded{};
@@ -69,7 +71,9 @@ unsigned ScriptedConsole::ms_to_next_second() {
     return static_cast<unsigned>(1000 - now_ % 1000);
 }
 
-void ScriptedConsole::delay(unsigned ms) { now_ += ms; }
+void ScriptedConsole::delay(unsigned ms) {
+    now_ += ms;
+}
 
 void ScriptedConsole::gettime(time* t) {
     const int64_t ms = now_ % kDayMs;

@@ -15,7 +15,7 @@
 namespace con {
 
 class ScriptedConsole : public Console {
-public:
+  public:
     // Thrown when the program waits for a key and the script has none left:
     // the end of a test's script ends the program run.
     struct ScriptEnded {};
@@ -67,14 +67,14 @@ public:
     bool stdout_is_screen() const override { return stdout_to_screen; }
     void write_stdout(std::string_view utf8) override { captured_stdout.append(utf8); }
 
-private:
+  private:
     struct Key {
         int64_t at;
         int code;
     };
     bool due() const { return !keys_.empty() && keys_.front().at <= now_; }
 
-    int64_t now_ = 0;    // virtual ms since 1970-01-01 00:00 local time
+    int64_t now_ = 0;  // virtual ms since 1970-01-01 00:00 local time
     int64_t start_ = 0;
     std::deque<Key> keys_;
     std::vector<Write> writes_;

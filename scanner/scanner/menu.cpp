@@ -67,26 +67,38 @@ void show(const HotLetter& selected, const HotLetter& other1, const HotLetter& o
 
 void show(Button b) {
     switch (b) {
-        case Button::Starten: s_show(); break;
-        case Button::Abbruch: a_show(); break;
-        case Button::Hilfe: h_show(); break;
+        case Button::Starten:
+            s_show();
+            break;
+        case Button::Abbruch:
+            a_show();
+            break;
+        case Button::Hilfe:
+            h_show();
+            break;
     }
 }
 
 Button next(Button b) {
     switch (b) {
-        case Button::Starten: return Button::Abbruch;
-        case Button::Abbruch: return Button::Hilfe;
-        case Button::Hilfe: break;
+        case Button::Starten:
+            return Button::Abbruch;
+        case Button::Abbruch:
+            return Button::Hilfe;
+        case Button::Hilfe:
+            break;
     }
     return Button::Starten;
 }
 
 Button previous(Button b) {
     switch (b) {
-        case Button::Starten: return Button::Hilfe;
-        case Button::Abbruch: return Button::Starten;
-        case Button::Hilfe: break;
+        case Button::Starten:
+            return Button::Hilfe;
+        case Button::Abbruch:
+            return Button::Starten;
+        case Button::Hilfe:
+            break;
     }
     return Button::Abbruch;
 }
@@ -133,9 +145,15 @@ Button choose() {
 
 }  // namespace
 
-void s_show() { show(kS, kA, kH); }
-void a_show() { show(kA, kS, kH); }
-void h_show() { show(kH, kS, kA); }
+void s_show() {
+    show(kS, kA, kH);
+}
+void a_show() {
+    show(kA, kS, kH);
+}
+void h_show() {
+    show(kH, kS, kA);
+}
 
 void win() {
     // After a scan or the help page the menu starts over: full redraw,
@@ -144,9 +162,15 @@ void win() {
         frame();
         bar();
         switch (choose()) {
-            case Button::Starten: my_start(); break;
-            case Button::Hilfe: my_hilfe(); break;
-            case Button::Abbruch: my_ende(); return;
+            case Button::Starten:
+                my_start();
+                break;
+            case Button::Hilfe:
+                my_hilfe();
+                break;
+            case Button::Abbruch:
+                my_ende();
+                return;
         }
     }
 }

@@ -18,10 +18,14 @@ constexpr unsigned kNotEnoughMemory = 8;  // the DOS error code for a failed blo
 
 const char* pc_type(uint8_t model) {
     switch (model) {
-        case 0xFF: return "PC";
-        case 0xFE: return "XT";
-        case 0xFC: return "AT";
-        default: return "???";
+        case 0xFF:
+            return "PC";
+        case 0xFE:
+            return "XT";
+        case 0xFC:
+            return "AT";
+        default:
+            return "???";
     }
 }
 

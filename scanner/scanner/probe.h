@@ -9,11 +9,11 @@ namespace scanner {
 // What the probe asks of the machine. The PC answered these from its ROM
 // BIOS and DOS; LinuxMachine (below) answers them from Linux.
 class Machine {
-public:
+  public:
     virtual ~Machine() = default;
-    virtual uint8_t model_byte() = 0;   // ROM model byte at F000:FFFE
-    virtual uint16_t equipment() = 0;   // BIOS equipment word (interrupt 0x11)
-    virtual int16_t biosmemory() = 0;   // conventional memory in K (interrupt 0x12)
+    virtual uint8_t model_byte() = 0;  // ROM model byte at F000:FFFE
+    virtual uint16_t equipment() = 0;  // BIOS equipment word (interrupt 0x11)
+    virtual int16_t biosmemory() = 0;  // conventional memory in K (interrupt 0x12)
     // The three DOS memory block calls. Each returns 0 on success or an
     // error code; on failure the out-parameter gets the largest size.
     virtual unsigned allocmem(unsigned size, unsigned* segp) = 0;
@@ -37,7 +37,7 @@ public:
 //   stands for the segment. A failed allocation or growth reports 0 as the
 //   largest size it could have.
 class LinuxMachine : public Machine {
-public:
+  public:
     uint8_t model_byte() override;
     uint16_t equipment() override;
     int16_t biosmemory() override;
@@ -45,7 +45,7 @@ public:
     unsigned setblock(unsigned seg, unsigned newsize, unsigned* maxb) override;
     unsigned freemem(unsigned seg) override;
 
-private:
+  private:
     void* block_ = nullptr;
 };
 

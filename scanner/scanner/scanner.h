@@ -31,9 +31,9 @@ namespace scanner {
 
 // --- Start-up and count check -------------------------------------------
 
-extern int16_t HW;             // 1: probe the hardware, 0: placeholders (-h)
-extern con::time first_zeit;   // the moment the scanner started
-extern int16_t anzahl;         // the chip count from the count file
+extern int16_t HW;            // 1: probe the hardware, 0: placeholders (-h)
+extern con::time first_zeit;  // the moment the scanner started
+extern int16_t anzahl;        // the chip count from the count file
 
 // HW as the command line sets it: 0 when the first argument starts with
 // "-h" or "-H", 1 otherwise.
@@ -48,20 +48,20 @@ int ini();
 
 // --- Hardware probe -------------------------------------------------------
 
-extern char CPU[4];      // PC type: "PC", "XT", "AT", "???"
-extern char floppy[6];   // "A:", "A: B:", "genug", "???"
-extern char BIOS[6];     // "c000h", "???"
-extern int16_t mem1;     // conventional memory in kilobytes
-extern uint16_t mem2;    // segment of the probe block
-extern uint16_t mem3;    // the second memory figure
+extern char CPU[4];     // PC type: "PC", "XT", "AT", "???"
+extern char floppy[6];  // "A:", "A: B:", "genug", "???"
+extern char BIOS[6];    // "c000h", "???"
+extern int16_t mem1;    // conventional memory in kilobytes
+extern uint16_t mem2;   // segment of the probe block
+extern uint16_t mem3;   // the second memory figure
 
 // Fills the summary above according to HW.
 void probe();
 
 // --- Clock and key wait ---------------------------------------------------
 
-extern con::time zeit;   // time of day of the latest refresh
-extern con::date d;      // the date shown in the panel
+extern con::time zeit;  // time of day of the latest refresh
+extern con::date d;     // the date shown in the panel
 
 // Redraws the time of day, the elapsed time and, at a full hour, the date;
 // leaves white on blue in force.

@@ -12,11 +12,11 @@ namespace scanner {
 
 struct WalkLimits {
     std::chrono::milliseconds time{3000};  // stop once this much time has passed
-    size_t max_entries = SIZE_MAX;          // stop after this many entries
+    size_t max_entries = SIZE_MAX;         // stop after this many entries
 };
 
 struct WalkResult {
-    bool opened = false;  // the root could be opened as a directory
+    bool opened = false;   // the root could be opened as a directory
     bool stopped = false;  // a limit ended the walk before the tree did
     size_t entries = 0;    // directory entries looked at ("." and ".." not counted)
 };

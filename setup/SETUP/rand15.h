@@ -14,12 +14,12 @@
 namespace setup {
 
 class Rand15 {
-public:
+  public:
     explicit Rand15(uint16_t seed) : next_(seed) {}
     // The next value, 0 to 32767.
     int16_t next();
 
-private:
+  private:
     uint32_t next_;
 };
 

@@ -31,8 +31,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // so a "temp.tmp" of the user's own is neither overwritten nor deleted; in
 // that case, as when it cannot be made, nothing is written or removed.
 void write_and_remove_temp(int dir) {
-    const int fd = ::openat(dir, kTempFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0666);
+    const int fd =
+        ::openat(dir, kTempFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return;
     struct stat ours {};
     const bool known = ::fstat(fd, &ours) == 0;
@@ -41,7 +41,8 @@ void write_and_remove_temp(int dir) {
     ::close(fd);
     // Remove it only if the name still means the file made here.
     struct stat now {};
-    if (known && ::fstatat(dir, kTempFile, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(ours, now)) {
+    if (known && ::fstatat(dir, kTempFile, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(ours, now)) {
         ::unlinkat(dir, kTempFile, 0);
     }
 }
@@ -66,7 +67,7 @@ std::string draw_lines(Rand15& rng) {
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -79,7 +80,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -179,7 +180,9 @@ int run(const Options& o) {
     return kExitOk;
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 void print_stdout(std::string_view utf8) {
     out::write(utf8);

@@ -56,11 +56,11 @@ void sleep_ms(int ms);
 void print_stdout(std::string_view utf8);
 
 struct Options {
-    int dir = AT_FDCWD;                                       // directory of the files
-    uint16_t seed = 0;                                        // low 16 bits of time()
-    std::function<void(int ms)> delay = sleep_ms;             // the pause before the last message
+    int dir = AT_FDCWD;                            // directory of the files
+    uint16_t seed = 0;                             // low 16 bits of time()
+    std::function<void(int ms)> delay = sleep_ms;  // the pause before the last message
     std::function<void(std::string_view)> print = print_stdout;
-    const countfile::Io* io = &countfile::system_io();        // the replacement's system calls
+    const countfile::Io* io = &countfile::system_io();  // the replacement's system calls
     // Called with the count file locked, after its first value said that it
     // is to be written and before anything is written (for tests).
     std::function<void()> before_write;
