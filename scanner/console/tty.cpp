@@ -58,22 +58,22 @@ void write_nonblocking(const char* p, size_t n) {
     }
 }
 
-// Async-signal-safe: tcsetattr() and write() only. In a handler the modes
-// come first, since they never wait for the output queue (TCSANOW), and the
-// string goes only as far as the queue takes it. At a normal end the string
-// is written whole, as the frame before it was, then the modes follow.
-void restore(bool in_handler) {
-    if (!g_raw || g_tty < 0) return;
-    g_raw = 0;
+// The string that gives the terminal back, as it stands now.
+std::string_view restore_string() {
     const int i = g_restore_idx;
     std::atomic_signal_fence(std::memory_order_acquire);
-    if (in_handler) {
-        tcsetattr(g_tty, TCSANOW, &g_found);
-        write_nonblocking(g_restore[i], g_restore_len[i]);
-    } else {
-        write_all(g_tty, g_restore[i], g_restore_len[i]);
-        tcsetattr(g_tty, TCSANOW, &g_found);
-    }
+    return {g_restore[i], g_restore_len[i]};
+}
+
+// In a handler: async-signal-safe, tcsetattr() and write() only. The modes
+// come first, since they never wait for the output queue (TCSANOW), and the
+// string goes only as far as the queue takes it now.
+void restore_in_handler() {
+    if (!g_raw || g_tty < 0) return;
+    g_raw = 0;
+    tcsetattr(g_tty, TCSANOW, &g_found);
+    const std::string_view s = restore_string();
+    write_nonblocking(s.data(), s.size());
 }
 
 void wake_loop() {
@@ -92,7 +92,7 @@ void install(int sig, void (*handler)(int)) {
 }
 
 void on_fatal(int sig) {
-    restore(true);
+    restore_in_handler();
     signal(sig, SIG_DFL);
     // Delivered as soon as the handler returns; a fault that raised it
     // happens again on return and now takes the default action.
@@ -101,7 +101,7 @@ void on_fatal(int sig) {
 
 void on_stop(int sig) {
     const int saved_errno = errno;
-    restore(true);
+    restore_in_handler();
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -194,10 +194,21 @@ void set_restore(std::string_view bytes) {
 }
 
 void give_back(bool release) {
+    // At a normal end the string is written whole, as the frame before it
+    // was, and while signals can still come: held output may keep this write
+    // waiting, and a signal meanwhile must still end or stop the program
+    // (its handler gives the modes back, as they are still marked raw).
+    if (g_raw && g_tty >= 0) {
+        const std::string_view str = restore_string();
+        write_all(g_tty, str.data(), str.size());
+    }
     sigset_t all, old;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
-    restore(false);
+    if (g_raw && g_tty >= 0) {
+        g_raw = 0;
+        tcsetattr(g_tty, TCSANOW, &g_found);
+    }
     if (release && g_tty >= 0) {
         ::close(g_tty);
         g_tty = -1;

@@ -6,10 +6,12 @@
 // it back, and the flags and self-pipe through which the handlers of
 // SIGWINCH, the stop signals and SIGCONT wake the console's wait loop. The
 // handlers never draw; they restore (async-signal-safe calls only) or raise
-// a flag. Giving back never blocks: the modes first, then the string through
-// a non-blocking descriptor of its own, so that a terminal whose output is
-// held (Scroll Lock, a reader that stopped) cannot keep a signal from ending
-// or stopping the program.
+// a flag. A handler's give-back never blocks: the modes first, then the
+// string through a non-blocking descriptor of its own, so that a terminal
+// whose output is held (Scroll Lock, a reader that stopped) cannot keep a
+// signal from ending or stopping the program. At a normal end the string is
+// written whole while signals can still come, so a held terminal cannot keep
+// Ctrl-C or TERM from ending the program then either.
 #pragma once
 
 #include <termios.h>
@@ -33,8 +35,9 @@ void mark_raw();
 // frame, since the cursor goes under the last text shown.
 void set_restore(std::string_view bytes);
 
-// Writes the restore string and sets the modes as found, once; signals are
-// held off meanwhile. Then forgets the terminal if `release`.
+// Writes the restore string whole (a signal meanwhile gives the terminal
+// back itself and takes effect), then sets the modes as found, once, with
+// signals held off. Then forgets the terminal if `release`.
 void give_back(bool release = false);
 
 // Installs the handlers, on an alternate stack so that a crash from a
