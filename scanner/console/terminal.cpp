@@ -178,7 +178,7 @@ class TerminalConsole : public Console {
         const pid_t pid = tty::fd() >= 0 ? worker::start(work, done) : -1;
         if (pid < 0) return Console::run_bounded(work, max_ms);
         const bool ended = pump(end, false, done);
-        worker::finish(pid, done);
+        worker::finish(pid, done, ended);
         return ended;
     }
 

@@ -1,5 +1,6 @@
 #include "worker.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -63,8 +64,15 @@ pid_t start(const std::function<void()>& work, int& done) {
     return pid;
 }
 
-void finish(pid_t pid, int done) {
+void finish(pid_t pid, int done, bool ended) {
     ::close(done);
+    // `done` reads end of file while the child's exit closes its files, a
+    // moment before it can be reaped: one that has ended is waited for.
+    if (ended) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
     if (waitpid(pid, nullptr, WNOHANG) == pid) return;
     kill(pid, SIGKILL);
     if (waitpid(pid, nullptr, WNOHANG) != pid) g_unreaped.push_back(pid);

@@ -15,9 +15,10 @@ namespace con::worker {
 // program. Returns -1 if no child could be made.
 pid_t start(const std::function<void()>& work, int& done);
 
-// The child is no longer waited for: `done` is closed, the child killed if
-// it has not ended and reaped if it can be. One that cannot die yet (stuck
-// in the kernel) is reaped at a later call.
-void finish(pid_t pid, int done);
+// The child is no longer waited for: `done` is closed, and the child reaped
+// if `ended` (its `done` has been seen at end of file), else killed and
+// reaped if it can be. One that cannot die yet (stuck in the kernel) is
+// reaped at a later call.
+void finish(pid_t pid, int done, bool ended);
 
 }  // namespace con::worker
