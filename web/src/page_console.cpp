@@ -91,6 +91,10 @@ tm local_now(int64_t* ms = nullptr) {
 
 }  // namespace
 
+void forget_break() {
+    page_take_break();
+}
+
 PageConsole::PageConsole() {
     page_attach(&screen_.at(1, 1), cp437_table());
     // The prompt owns the screen from the start.

@@ -15,6 +15,10 @@ namespace web {
 // ends there, as on Linux, and the prompt takes over.
 struct Interrupted {};
 
+// Forgets a Ctrl-C that came after the program's last pause or key wait: it
+// was meant for that program, and must not end the prompt's own key wait.
+void forget_break();
+
 class PageConsole : public con::Console {
   public:
     PageConsole();

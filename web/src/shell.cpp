@@ -128,6 +128,7 @@ void run_program(Program program) {
         con::gotoxy(1, con::kRows);
         page_console().new_line();
     }
+    forget_break();
 }
 
 void greeting() {
