@@ -4,8 +4,10 @@
 #include "SETUP/setup.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -283,20 +285,41 @@ TEST_F(SetupRun, CountFileOfOtherKinds) {
 }
 
 TEST_F(SetupRun, CountFileWithoutPermissions) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes regardless of permissions";
     const fs::path file = at(countfile::kName);
     write_file(file, "99\n");
+    const auto cases = [&] {
+        fs::permissions(file, fs::perms::none);
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(out, kMissing);
 
-    fs::permissions(file, fs::perms::none);
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(out, kMissing);
+        fs::permissions(file, fs::perms::owner_read);
+        EXPECT_EQ(run(), setup::kExitNotWritten);
+        EXPECT_EQ(out, kNotWritten);
 
-    fs::permissions(file, fs::perms::owner_read);
-    EXPECT_EQ(run(), setup::kExitNotWritten);
-    EXPECT_EQ(out, kNotWritten);
-
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(read_file(file), "99\n");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(read_file(file), "99\n");
+    };
+    if (::geteuid() != 0) {
+        cases();
+        return;
+    }
+    // Root reads and writes regardless of permissions: the cases run in a
+    // child that has become an ordinary user (nobody), owning the directory.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(dir_.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            _exit(2);
+        cases();
+        _exit(HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "as nobody: status " << status << " (2: could not become nobody)";
 }
 
 // Faults injected into the replacement: each system call fails in turn.
