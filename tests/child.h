@@ -37,18 +37,20 @@ inline pid_t spawn(const Child& c) {
     if (pid != 0) return pid;
     setsid();
     if (chdir(c.dir.c_str()) != 0) _exit(126);
-    // Everything is opened above 9 first, then moved into place, so that a
-    // closed descriptor is not filled by the opening of another.
+    // Everything is opened above 9 (and above the release pipe, which must
+    // stay) first, then moved into place, so that a closed descriptor is not
+    // filled by the opening of another.
+    const int base = c.release[0] >= 10 ? c.release[0] + 1 : 10;
     for (int fd = 0; fd < 3; ++fd) {
         if (!c.fds[fd]) continue;
         const char* path = c.fds[fd]->empty() ? "/dev/null" : c.fds[fd]->c_str();
         const int got = open(path, fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (got < 0 || dup2(got, 10 + fd) != 10 + fd) _exit(125);
-        if (got != 10 + fd) close(got);
+        if (got < 0 || dup2(got, base + fd) != base + fd) _exit(125);
+        if (got != base + fd) close(got);
     }
     for (int fd = 0; fd < 3; ++fd) {
         close(fd);
-        if (c.fds[fd] && (dup2(10 + fd, fd) != fd || close(10 + fd) != 0)) _exit(125);
+        if (c.fds[fd] && (dup2(base + fd, fd) != fd || close(base + fd) != 0)) _exit(125);
     }
     if (c.file_size_limit) {
         const rlimit lim{*c.file_size_limit, *c.file_size_limit};

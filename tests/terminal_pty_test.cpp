@@ -72,7 +72,7 @@ int helper_main(const std::string& mode) {
         con::clrscr();
         con::gotoxy(2, 2);
         con::cprintf("Leerbau");
-        con::delay(1500);
+        con::delay(3000);
         con::printf("\nAuf Wiedersehen\n");
         return 0;
     }

@@ -117,7 +117,9 @@ class Console {
     // it cannot hold the program up, for at most `max_ms`: meanwhile
     // signals, a hang-up, resizes and continues are seen to as in a pause,
     // and keys are queued. True if the work ended within its bound. Here it
-    // simply runs in place (the scripted console never gets real work).
+    // simply runs in place, unbounded: the scripted console's work is a
+    // stand-in, the page has no disk to walk, and the terminal console falls
+    // back to it where it cannot start a child.
     virtual bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
         (void)max_ms;
         work();

@@ -2,13 +2,10 @@
 // line, left standing when the program has ended.
 #include "author.h"
 #include "clock.h"
+#include "info.h"
 #include "scanner.h"
 
 namespace scanner {
-
-namespace {
-constexpr const char* kContact = "leerbau-scanner@example.org";
-}
 
 void my_ende() {
     con::gettime(&zeit);
@@ -24,7 +21,8 @@ void my_ende() {
     con::cprintf("Leerbau-Scanner");
     con::textcolor(con::WHITE);
     con::printf("\nDie Arbeitszeit betrug %2d:%02d:%02d\n", t.h, t.m, t.s);
-    con::printf("\nKontakte über Email (Internet): %s", kContact);
+    con::printf("\nKontakte über Email (Internet): %.*s", static_cast<int>(info::kContact.size()),
+                info::kContact.data());
     con::printf("\n  \n\n");
 }
 
