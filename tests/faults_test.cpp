@@ -183,19 +183,29 @@ INSTANTIATE_TEST_SUITE_P(
 // Output held (Scroll Lock, a terminal that stopped reading): the program
 // blocks in its next write, and TERM still ends it at once with the modes
 // given back. The give-back string cannot be written then; it is dropped.
+// Both at the menu (the clock's next write) and at the end, when Abbruch's
+// farewell and the give-back are to go out.
 TEST_F(Scanner, HeldOutputThenTerm) {
-    PtySession s(SCANNER_BIN, {}, opts());
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.settle(0.2);
-    s.hold_output();
-    s.pump(1.5);  // the clock's next write is held
-    s.signal(SIGTERM);
-    const bool ended = s.wait_exit(1.0);
-    s.resume_output();
-    ASSERT_TRUE(ended) << "still running with the output held";
-    ASSERT_TRUE(WIFSIGNALED(s.status())) << "status " << s.status();
-    EXPECT_EQ(WTERMSIG(s.status()), SIGTERM);
-    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+    const struct {
+        const char* name;
+        const char* typed;  // typed once the output is held
+    } cases[] = {{"at the menu", ""}, {"at the farewell", "a\r"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession s(SCANNER_BIN, {}, opts());
+        ASSERT_TRUE(s.wait_for("ilfe", 5));
+        s.settle(0.2);
+        s.hold_output();
+        s.type(c.typed);
+        s.pump(1.5);  // the next write is held
+        s.signal(SIGTERM);
+        const bool ended = s.wait_exit(1.0);
+        s.resume_output();
+        ASSERT_TRUE(ended) << "still running with the output held";
+        ASSERT_TRUE(WIFSIGNALED(s.status())) << "status " << s.status();
+        EXPECT_EQ(WTERMSIG(s.status()), SIGTERM);
+        EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+    }
 }
 
 // The scan's walk over a tree with a mount point whose file system never
