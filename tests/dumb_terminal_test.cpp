@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/term_check.h"
 #include "pty_session.h"
 #include "run_program.h"
+#include "term_check.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The setup run in-process, in a directory of its own: the first values and
 // what each leads to, the 400 lines, the two side files, odd kinds of count
 // file, and writes that fail at each system call.
-#include "SETUP/setup.h"
+#include "setup.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "SETUP/rand15.h"
 #include "countfile.h"
 #include "countfile_write.h"
+#include "rand15.h"
 #include "run_program.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.h"
 #include "run_program.h"
-#include "scanner/scanner.h"
+#include "scanner.h"
+#include "scripted.h"
 #include "text.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "console/terminal.h"
 #include "info.h"
 #include "out.h"
-#include "scanner/scanner.h"
-#include "scanner/usage.h"
+#include "scanner.h"
+#include "scanner_usage.h"
 #include "std_fds.h"
+#include "terminal.h"
 #include "text.h"
 
 int main(int argc, char** argv) {

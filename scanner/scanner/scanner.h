@@ -16,6 +16,10 @@
 //   help.cpp      my_hilfe: the help page
 //   farewell.cpp  my_ende: the farewell
 //   main.cpp      the process's main: --help, --version, the terminal console
+//                 (its --help text in scanner_usage.h, which the page shares)
+//
+// Headers are included by their bare names, each library's folder being on
+// the include path.
 //
 // Names: the program's own routines and variables keep their historic
 // names (zeit_rechnen, my_getch, anzahl, HW, ...), so that they read as the

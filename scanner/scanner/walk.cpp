@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console.h"
 
 namespace scanner {
 

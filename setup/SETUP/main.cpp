@@ -1,7 +1,7 @@
-#include "SETUP/setup.h"
-#include "SETUP/usage.h"
 #include "info.h"
 #include "out.h"
+#include "setup.h"
+#include "setup_usage.h"
 #include "std_fds.h"
 #include "text.h"
 

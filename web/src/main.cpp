@@ -2,8 +2,8 @@
 // console, started from a DOS-like prompt.
 #include "page_console.h"
 #include "page_storage.h"
-#include "scanner/walk.h"
 #include "shell.h"
+#include "walk.h"
 
 namespace {
 

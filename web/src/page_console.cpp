@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "console/cp437.h"
+#include "cp437.h"
 #include "text.h"
 
 // --- The page's side -------------------------------------------------------

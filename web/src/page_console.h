@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "console/console.h"
+#include "console.h"
 
 namespace web {
 

@@ -3,13 +3,13 @@
 #include <cctype>
 #include <ctime>
 
-#include "SETUP/setup.h"
-#include "SETUP/usage.h"
 #include "info.h"
 #include "page_console.h"
 #include "page_storage.h"
-#include "scanner/scanner.h"
-#include "scanner/usage.h"
+#include "scanner.h"
+#include "scanner_usage.h"
+#include "setup.h"
+#include "setup_usage.h"
 
 namespace web {
 
