@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kMaxParams = 32;  // longer is no key: skip to its end
 
 void extended(std::vector<int>& keys, int code) {
-    keys.push_back(0);
+    keys.push_back(key::kExtended);
     keys.push_back(code);
 }
 
@@ -110,7 +110,7 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<int>& keys) {
 }
 
 void KeyDecoder::timeout(std::vector<int>& keys) {
-    if (state_ == State::esc) keys.push_back(27);
+    if (state_ == State::esc) keys.push_back(key::kEsc);
     state_ = State::ground;
     params_.clear();
     utf8_.clear();
@@ -143,12 +143,12 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
                 state_ = State::string;  // OSC, DCS, APC, PM, SOS
                 string_len_ = 0;
             } else if (b == 0x1B) {
-                keys.push_back(27);  // Esc, Esc: the first one stood alone
+                keys.push_back(key::kEsc);  // Esc, Esc: the first one stood alone
             } else if (b >= 0x20 && b < 0x7F) {
                 state_ = State::ground;  // Alt with a key: no PC key we use
             } else {
                 // Esc followed by a control or a non-ASCII byte: two keys.
-                keys.push_back(27);
+                keys.push_back(key::kEsc);
                 state_ = State::ground;
                 ground(b, keys);
             }
@@ -245,12 +245,12 @@ void KeyDecoder::ground(unsigned char b, std::vector<int>& keys) {
     if (b == 0x1B) {
         state_ = State::esc;
     } else if (b == '\r') {
-        keys.push_back(13);
+        keys.push_back(key::kEnter);
         after_cr_ = true;
     } else if (b == '\n') {
-        if (!after_cr) keys.push_back(13);
+        if (!after_cr) keys.push_back(key::kEnter);
     } else if (b == 0x7F || b == 0x08) {
-        keys.push_back(8);
+        keys.push_back(key::kBackspace);
     } else if (b == 0x00) {
         // Ctrl-Space: a lone 0 would start an extended key that never ends.
     } else if (b < 0x80) {
@@ -293,7 +293,7 @@ void KeyDecoder::finish_ss3(unsigned char f, std::vector<int>& keys) {
     }
     // The keypad in application mode.
     if (f == 'M') {
-        keys.push_back(13);
+        keys.push_back(key::kEnter);
         return;
     }
     static constexpr char kKeypad[] = "*+,-./0123456789";  // ESC O j .. ESC O y
