@@ -182,15 +182,7 @@ class PtySession {
     // With stdout_to_pipe: reads until `text` has appeared on standard output
     // after offset `from`; false on timeout or at its end without it.
     bool wait_for_stdout(const std::string& text, double seconds, size_t from = 0) {
-        const double end = now_s() + seconds;
-        while (stdout_.find(text, from) == std::string::npos) {
-            if (now_s() >= end) return false;
-            pollfd p{stdout_fd_, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0 && drain_stdout() == 0 && (p.revents & POLLHUP)) {
-                return stdout_.find(text, from) != std::string::npos;
-            }
-        }
-        return true;
+        return wait_for_text(stdout_fd_, stdout_, text, seconds, from);
     }
 
     // Reads for up to `seconds`; returns the number of bytes read.
@@ -212,17 +204,7 @@ class PtySession {
 
     // Reads until `text` has appeared after offset `from`; false on timeout.
     bool wait_for(const std::string& text, double seconds, size_t from = 0) {
-        const double end = now_s() + seconds;
-        while (out_.find(text, from) == std::string::npos) {
-            if (now_s() >= end) return false;
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 20) > 0) {
-                if (read_available() == 0 && (p.revents & (POLLHUP | POLLERR))) {
-                    return out_.find(text, from) != std::string::npos;
-                }
-            }
-        }
-        return true;
+        return wait_for_text(master_, out_, text, seconds, from);
     }
 
     // Reads until the program has written nothing for `quiet` seconds.
@@ -297,26 +279,34 @@ class PtySession {
     double started_at() const { return start_; }
 
   private:
-    size_t drain_stdout() {
+    size_t drain_stdout() { return read_into(stdout_fd_, stdout_); }
+    size_t read_available() { return read_into(master_, out_); }
+
+    // Appends what can be read from the non-blocking `fd` now to `into`.
+    static size_t read_into(int fd, std::string& into) {
         size_t got = 0;
-        char buf[4096];
-        for (ssize_t n; stdout_fd_ >= 0 && (n = ::read(stdout_fd_, buf, sizeof buf)) > 0;) {
-            stdout_.append(buf, static_cast<size_t>(n));
+        char buf[8192];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) {
+            into.append(buf, static_cast<size_t>(n));
             got += static_cast<size_t>(n);
         }
         return got;
     }
 
-    size_t read_available() {
-        size_t got = 0;
-        char buf[8192];
-        for (;;) {
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) break;
-            out_.append(buf, static_cast<size_t>(n));
-            got += static_cast<size_t>(n);
+    // Reads `fd` into `into` until `text` stands there after offset `from`;
+    // false on timeout, or at the end of `fd` without it.
+    static bool wait_for_text(int fd, std::string& into, const std::string& text, double seconds,
+                              size_t from) {
+        const double end = now_s() + seconds;
+        while (into.find(text, from) == std::string::npos) {
+            if (now_s() >= end) return false;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) > 0 && read_into(fd, into) == 0 &&
+                (p.revents & (POLLHUP | POLLERR))) {
+                return into.find(text, from) != std::string::npos;
+            }
         }
-        return got;
+        return true;
     }
 
     int master_ = -1;
