@@ -16,7 +16,11 @@ namespace {
 std::string g_name = "leerbau";
 bool g_failed_before = false;
 
-int write_all(int fd, const char* p, size_t n) {
+}  // namespace
+
+int write_all(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t n = bytes.size();
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -30,8 +34,6 @@ int write_all(int fd, const char* p, size_t n) {
     return 0;
 }
 
-}  // namespace
-
 void set_program_name(std::string_view name) {
     g_name = name;
 }
@@ -41,7 +43,7 @@ bool write(std::string_view utf8) {
     int err = std::fflush(stdout) == 0 ? 0 : (errno != 0 ? errno : EIO);
     if (err == 0) {
         const std::string bytes = text::for_locale(utf8);
-        err = write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+        err = write_all(STDOUT_FILENO, bytes);
     }
     if (err == 0) return true;
     if (!g_failed_before) {

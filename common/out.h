@@ -19,4 +19,9 @@ void set_program_name(std::string_view name);
 // it does any filter.
 bool write(std::string_view utf8);
 
+// Writes every byte of `bytes` to `fd`, continuing after a short write or
+// EINTR: 0, or the errno of the failure (EIO for a write that makes no
+// progress). Calls write() only, so a signal handler may use it as well.
+int write_all(int fd, std::string_view bytes);
+
 }  // namespace out

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "out.h"
+
 namespace con::tty {
 
 namespace {
@@ -150,18 +152,6 @@ void for_each_handled(F f) {
 
 }  // namespace
 
-void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
 bool adopt(int fd, const termios& found) {
     if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     // An open file description of its own: O_NONBLOCK on it leaves the
@@ -199,8 +189,7 @@ void give_back(bool release) {
     // waiting, and a signal meanwhile must still end or stop the program
     // (its handler gives the modes back, as they are still marked raw).
     if (g_raw && g_tty >= 0) {
-        const std::string_view str = restore_string();
-        write_all(g_tty, str.data(), str.size());
+        out::write_all(g_tty, restore_string());
     }
     sigset_t all, old;
     sigfillset(&all);

@@ -63,7 +63,4 @@ void drain_wake();
 bool take_resized();    // the window changed size
 bool take_continued();  // continued after a stop: take the terminal again
 
-// write() until done or an error other than EINTR; async-signal-safe.
-void write_all(int fd, const char* p, size_t n);
-
 }  // namespace con::tty
