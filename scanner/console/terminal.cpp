@@ -187,7 +187,7 @@ class TerminalConsole : public Console {
         std::fflush(stdout);
         const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) no_terminal(program_, errno);
-        require_drawing_term();  // before any mode or byte reaches the terminal
+        require_drawing_term(program_);  // before any mode or byte reaches the terminal
         termios found{};
         if (tcgetattr(fd, &found) != 0 || !tty::adopt(fd, found)) {
             const int e = errno;
@@ -354,7 +354,7 @@ class TerminalConsole : public Console {
     // without its scan code. Ctrl-L is the console's own key.
     void queue_decoded() {
         for (size_t i = 0; i < decoded_.size(); ++i) {
-            const size_t n = (decoded_[i] == 0 && i + 1 < decoded_.size()) ? 2 : 1;
+            const size_t n = (decoded_[i] == key::kExtended && i + 1 < decoded_.size()) ? 2 : 1;
             if (n == 1 && decoded_[i] == kCtrlL) {
                 repaint();
             } else if (keys_.size() + n <= kMaxQueuedKeys) {
