@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"  // the key and scan codes the decoder produces
+#include "pc_codes.h"  // the key and scan codes the decoder produces
 
 namespace con {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console.h"
 #include "cp437.h"
+#include "pc_codes.h"
 #include "text.h"
 
 namespace con {

@@ -52,7 +52,6 @@ namespace {
 constexpr int kExitNoTerminal = 1;  // the screen was to be drawn, but there is no terminal
 constexpr int kExitHangUp = 2;      // the terminal went away (and SIGHUP is ignored)
 constexpr size_t kMaxQueuedKeys = 4096;
-constexpr int kCtrlL = 12;  // repaints the whole screen, as in curses programs
 
 int64_t mono_ns() {
     timespec ts{};
@@ -355,7 +354,7 @@ class TerminalConsole : public Console {
     void queue_decoded() {
         for (size_t i = 0; i < decoded_.size(); ++i) {
             const size_t n = (decoded_[i] == key::kExtended && i + 1 < decoded_.size()) ? 2 : 1;
-            if (n == 1 && decoded_[i] == kCtrlL) {
+            if (n == 1 && decoded_[i] == key::kCtrlL) {
                 repaint();
             } else if (keys_.size() + n <= kMaxQueuedKeys) {
                 keys_.insert(keys_.end(), decoded_.begin() + static_cast<std::ptrdiff_t>(i),

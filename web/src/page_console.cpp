@@ -185,8 +185,8 @@ void PageConsole::scroll_up() {
             s.put(c.ch);
         }
     }
-    s.textcolor(7);
-    s.textbackground(0);
+    s.textcolor(con::LIGHTGRAY);
+    s.textbackground(con::BLACK);
     s.gotoxy(1, con::kRows);
     for (int col = 1; col <= con::kCols; ++col) s.put(' ');
     s.textcolor(con::attr_fg(attr) | (con::attr_blink(attr) ? con::kBlink : 0));

@@ -23,11 +23,6 @@ constexpr const char* kNotKept =
 // Room for a command line on one row after the prompt.
 constexpr size_t kMaxLine = 64;
 
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
-constexpr int kEscape = 27;
-constexpr int kExtended = 0;
-
 std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -39,8 +34,8 @@ void say(std::string_view utf8) {
 }
 
 void grey_on_black() {
-    con::textcolor(7);
-    con::textbackground(0);
+    con::textcolor(con::LIGHTGRAY);
+    con::textbackground(con::BLACK);
 }
 
 // The prompt always starts a row of its own.
@@ -59,11 +54,11 @@ std::string read_line() {
     std::string line;
     for (;;) {
         const int key = c.getch();
-        if (key == kEnter) break;
-        if (key == kExtended) {
+        if (key == con::key::kEnter) break;
+        if (key == con::key::kExtended) {
             c.getch();  // the scan code
-        } else if (key == kBackspace || key == kEscape) {
-            const size_t n = key == kEscape ? line.size() : (line.empty() ? 0 : 1);
+        } else if (key == con::key::kBackspace || key == con::key::kEsc) {
+            const size_t n = key == con::key::kEsc ? line.size() : (line.empty() ? 0 : 1);
             for (size_t i = 0; i < n; ++i) {
                 line.pop_back();
                 con::gotoxy(c.screen().x() - 1, c.screen().y());
