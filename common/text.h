@@ -20,6 +20,9 @@ std::string for_locale(std::string_view utf8);
 // ASCII stand-in for UTF-8 text, character by character.
 std::string to_ascii(std::string_view utf8);
 
+// Appends the UTF-8 form of Unicode character `cp` to `out`.
+void append_utf8(std::string& out, char32_t cp);
+
 // Decodes one UTF-8 sequence starting at s[i] and advances i; a malformed
 // sequence gives U+FFFD and consumes one byte.
 char32_t decode_utf8(std::string_view s, size_t& i);

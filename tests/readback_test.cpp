@@ -12,6 +12,7 @@
 
 #include "render.h"
 #include "screens_fixture.h"
+#include "text.h"
 #include "vterm_screen.h"
 
 namespace {
@@ -67,10 +68,7 @@ std::string reference(const con::Screen& s, ColorMode mode) {
             const con::Cell& cell = s.at(col, row);
             out += "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
             out += con::sgr(cell.attr, mode);
-            char buf[4];
-            int len = 0;
-            con::append_utf8(con::cp437_to_unicode(cell.ch), buf, len);
-            out.append(buf, static_cast<size_t>(len));
+            text::append_utf8(out, con::cp437_to_unicode(cell.ch));
         }
     }
     return out;

@@ -246,10 +246,7 @@ class ScannerRun : public ::testing::Test {
     std::string cells(int col, int row, int n) const {
         std::string out;
         for (int c = col; c < col + n; ++c) {
-            char buf[4];
-            int len = 0;
-            con::append_utf8(con::cp437_to_unicode(console().screen().at(c, row).ch), buf, len);
-            out.append(buf, static_cast<size_t>(len));
+            text::append_utf8(out, con::cp437_to_unicode(console().screen().at(c, row).ch));
         }
         return out;
     }

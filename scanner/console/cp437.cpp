@@ -48,22 +48,4 @@ char cp437_to_ascii(uint8_t ch) {
     return static_cast<char>(ch);
 }
 
-void append_utf8(char32_t cp, char* out, int& len) {
-    if (cp < 0x80) {
-        out[len++] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out[len++] = static_cast<char>(0xC0 | (cp >> 6));
-        out[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out[len++] = static_cast<char>(0xE0 | (cp >> 12));
-        out[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out[len++] = static_cast<char>(0xF0 | (cp >> 18));
-        out[len++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out[len++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[len++] = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace con

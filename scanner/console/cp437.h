@@ -18,7 +18,4 @@ int unicode_to_cp437(char32_t cp);
 // terminal that cannot show it (box lines become - | = +, blocks #, ü u).
 char cp437_to_ascii(uint8_t ch);
 
-// Appends the UTF-8 form of a Unicode character.
-void append_utf8(char32_t cp, char* out, int& len);
-
 }  // namespace con

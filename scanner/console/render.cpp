@@ -177,10 +177,7 @@ void Renderer::glyph(uint8_t ch, std::string& out) const {
         out.push_back(cp437_to_ascii(ch));
         return;
     }
-    char buf[4];
-    int len = 0;
-    append_utf8(cp437_to_unicode(ch), buf, len);
-    out.append(buf, static_cast<size_t>(len));
+    text::append_utf8(out, cp437_to_unicode(ch));
 }
 
 void Renderer::run(const Cell& cell, int n, std::string& out, bool& moved) {

@@ -68,10 +68,7 @@ void Screen::put_stdout_text(std::string_view utf8) {
 std::string Screen::row_text(int row) const {
     std::string out;
     for (int c = 1; c <= kCols; ++c) {
-        char buf[4];
-        int len = 0;
-        append_utf8(cp437_to_unicode(at(c, row).ch), buf, len);
-        out.append(buf, len);
+        text::append_utf8(out, cp437_to_unicode(at(c, row).ch));
     }
     return out;
 }

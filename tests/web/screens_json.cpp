@@ -9,6 +9,7 @@
 #include <string>
 
 #include "screens_fixture.h"
+#include "text.h"
 
 namespace {
 
@@ -24,17 +25,14 @@ std::string json_string(const std::string& utf8) {
 std::string json_screen(const screens::Ref& r) {
     std::string out = "[";
     for (int row = 1; row <= con::kRows; ++row) {
-        std::string text;
+        std::string line;
         std::string attrs;
         for (int col = 1; col <= con::kCols; ++col) {
-            char buf[4];
-            int len = 0;
-            con::append_utf8(con::cp437_to_unicode(r.at(col, row).ch), buf, len);
-            text.append(buf, static_cast<size_t>(len));
+            text::append_utf8(line, con::cp437_to_unicode(r.at(col, row).ch));
             attrs += (col > 1 ? "," : "") + std::to_string(r.at(col, row).attr);
         }
         out += (row > 1 ? ",\n  " : "\n  ");
-        out += "{\"text\": " + json_string(text) + ", \"attrs\": [" + attrs + "]}";
+        out += "{\"text\": " + json_string(line) + ", \"attrs\": [" + attrs + "]}";
     }
     return out + "]";
 }
