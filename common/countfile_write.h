@@ -16,10 +16,6 @@ namespace countfile {
 // One "%d\n" line per value.
 std::string format_lines(std::span<const int16_t> values);
 
-// A count file larger than this is left alone: no count file setup writes
-// comes near it, so such a file is not what it seems.
-inline constexpr off_t kMaxCountFileSize = 16 * 1024 * 1024;
-
 // The system calls of the replacement, so that a test can make one of them
 // fail at a chosen moment. Each returns what the system call returns and
 // sets errno.

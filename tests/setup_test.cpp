@@ -225,10 +225,10 @@ TEST_F(SetupRun, OldProgramThatIsADirectory) {
 TEST_F(SetupRun, CountFileFarTooLarge) {
     const fs::path file = at(countfile::kName);
     write_file(file, "99\n");
-    fs::resize_file(file, countfile::kMaxCountFileSize + 1);  // sparse: costs no disk
+    fs::resize_file(file, setup::kMaxCountFileSize + 1);  // sparse: costs no disk
     EXPECT_EQ(run(), setup::kExitNotWritten);
     EXPECT_EQ(out, std::string(setup::kTooLarge));
-    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(countfile::kMaxCountFileSize + 1));
+    EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(setup::kMaxCountFileSize + 1));
     EXPECT_EQ(read_file(file).substr(0, 3), "99\n");
 }
 

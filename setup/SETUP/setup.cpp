@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "countfile.h"
+#include "countfile_write.h"
 #include "out.h"
 #include "rand15.h"
 
@@ -121,7 +122,7 @@ std::string_view refusal(int dir, const struct stat& locked) {
     if (::fstatat(dir, countfile::kName, &name, AT_SYMLINK_NOFOLLOW) != 0) return kNotWritten;
     if (S_ISLNK(name.st_mode)) return kSymlink;
     if (locked.st_nlink > 1) return kHardLink;
-    if (locked.st_size > countfile::kMaxCountFileSize) return kTooLarge;
+    if (locked.st_size > kMaxCountFileSize) return kTooLarge;
     // The file is replaced, not written; but one that the user may not write
     // stays unwritable to setup as well.
     const int w =
@@ -136,14 +137,16 @@ std::string_view refusal(int dir, const struct stat& locked) {
 }  // namespace
 
 int run(const Options& o) {
+    const int dir = o.dir < 0 ? AT_FDCWD : o.dir;
+    const countfile::Io& io = o.io != nullptr ? *o.io : countfile::system_io();
     Rand15 rng(o.seed);  // seeded once, before anything else happens
 
-    remove_old_program(o.dir);
+    remove_old_program(dir);
 
     // The count file must exist as a regular file. The lock is held from the
     // first value read until the new content has replaced the old.
     struct stat st {};
-    Fd locked(open_locked(o.dir, &st));
+    Fd locked(open_locked(dir, &st));
     if (locked.get() < 0) {
         o.print(countfile::kMissingMessage);
         return kExitOk;
@@ -154,12 +157,11 @@ int run(const Options& o) {
     }
     if (o.before_write) o.before_write();
 
-    if (const std::string_view why = refusal(o.dir, st); !why.empty()) {
+    if (const std::string_view why = refusal(dir, st); !why.empty()) {
         o.print(why);
         return kExitNotWritten;
     }
-    const countfile::Replaced replaced =
-        countfile::replace(o.dir, draw_lines(rng), st, *o.io).outcome;
+    const countfile::Replaced replaced = countfile::replace(dir, draw_lines(rng), st, io).outcome;
     locked.close();  // the new content is in place, or the old one stays
     switch (replaced) {
         case countfile::Replaced::Yes:

@@ -1,13 +1,13 @@
 // setup: draws the chip count once per computer and writes the count file.
 #pragma once
 
-#include <fcntl.h>
-
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "countfile_write.h"
+namespace countfile {
+struct Io;  // the replacement's system calls (countfile_write.h)
+}
 
 namespace setup {
 
@@ -49,6 +49,10 @@ inline constexpr const char* kTempFile = "temp.tmp";
 inline constexpr std::string_view kTempContent = "001101010010101";
 inline constexpr int kPauseMs = 2000;
 
+// A count file larger than this is left alone: no count file setup writes
+// comes near it, so such a file is not what it seems.
+inline constexpr int64_t kMaxCountFileSize = 16 * 1024 * 1024;
+
 // A real pause, and a message to standard output in the locale's encoding
 // (a message that cannot be written is told on standard error and does not
 // change the exit code: the count file is what the run is about).
@@ -56,11 +60,11 @@ void sleep_ms(int ms);
 void print_stdout(std::string_view utf8);
 
 struct Options {
-    int dir = AT_FDCWD;                            // directory of the files
+    int dir = -1;                                  // directory of the files; -1: the current one
     uint16_t seed = 0;                             // low 16 bits of time()
     std::function<void(int ms)> delay = sleep_ms;  // the pause before the last message
     std::function<void(std::string_view)> print = print_stdout;
-    const countfile::Io* io = &countfile::system_io();  // the replacement's system calls
+    const countfile::Io* io = nullptr;  // the replacement's system calls; nullptr: the system's
     // Called with the count file locked, after its first value said that it
     // is to be written and before anything is written (for tests).
     std::function<void()> before_write;
