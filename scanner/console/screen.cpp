@@ -9,7 +9,7 @@ void Screen::clear() {
     for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= kCols; ++c) {
             cells_[r - 1][c - 1] = Cell{' ', attr_};
-            if (on_write) on_write(c, r);
+            if (observer_ != nullptr) observer_->cell_written(c, r);
         }
     }
     x_ = 1;
@@ -34,7 +34,7 @@ void Screen::textbackground(int color) {
 void Screen::put(uint8_t ch) {
     if (y_ > kRows) return;
     cells_[y_ - 1][x_ - 1] = Cell{ch, attr_};
-    if (on_write) on_write(x_, y_);
+    if (observer_ != nullptr) observer_->cell_written(x_, y_);
     if (++x_ > kCols) newline();
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +31,16 @@ struct Cell {
     uint8_t ch = ' ';
     uint8_t attr = make_attr(7, 0);
     bool operator==(const Cell&) const = default;
+};
+
+// Told of every cell written, changed or not: the scripted console records
+// each write with its moment.
+class WriteObserver {
+  public:
+    virtual void cell_written(int col, int row) = 0;
+
+  protected:
+    ~WriteObserver() = default;
 };
 
 class Screen {
@@ -66,13 +75,14 @@ class Screen {
     // Row `row` as UTF-8 (for tests and diagnostics).
     std::string row_text(int row) const;
 
-    // Called after every cell that was written, changed or not.
-    std::function<void(int col, int row)> on_write;
+    // `observer` (or nobody, with nullptr) is told of every cell written.
+    void observe_writes(WriteObserver* observer) { observer_ = observer; }
 
   private:
     void put_unicode(char32_t cp);
     void newline();
 
+    WriteObserver* observer_ = nullptr;
     Cell cells_[kRows][kCols];
     int x_ = 1;
     int y_ = 1;

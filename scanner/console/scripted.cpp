@@ -11,9 +11,11 @@ constexpr int64_t kDayMs = 24 * 3600 * 1000;
 
 ScriptedConsole::ScriptedConsole() {
     set_clock(2026, 12, 23, 10, 0, 0);
-    screen_.on_write = [this](int col, int row) {
-        writes_.push_back(Write{elapsed_ms(), col, row, screen_.at(col, row)});
-    };
+    screen_.observe_writes(this);
+}
+
+void ScriptedConsole::cell_written(int col, int row) {
+    writes_.push_back(Write{elapsed_ms(), col, row, screen_.at(col, row)});
 }
 
 void ScriptedConsole::set_clock(int year, int month, int day, int hour, int min, int sec,

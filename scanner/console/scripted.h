@@ -14,7 +14,7 @@
 
 namespace con {
 
-class ScriptedConsole : public Console {
+class ScriptedConsole : public Console, private WriteObserver {
   public:
     // Thrown when the program waits for a key and the script has none left:
     // the end of a test's script ends the program run.
@@ -68,6 +68,8 @@ class ScriptedConsole : public Console {
     void write_stdout(std::string_view utf8) override { captured_stdout.append(utf8); }
 
   private:
+    void cell_written(int col, int row) override;
+
     struct Key {
         int64_t at;
         int code;
