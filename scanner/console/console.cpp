@@ -91,8 +91,8 @@ bool wait_key(unsigned max_ms) {
 unsigned ms_to_next_second() {
     return current().ms_to_next_second();
 }
-void flush() {
-    current().flush();
+void present() {
+    current().present();
 }
 bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
     return current().run_bounded(work, max_ms);

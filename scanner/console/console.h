@@ -51,19 +51,32 @@ class Console {
         }
     }
 
-    // Keys: PC key codes, an extended key as 0 followed by its scan code.
+    // --- The PC library's own calls ---------------------------------------
+
+    // Whether a key is waiting, without taking it. A console whose screen
+    // goes out only when time passes (the terminal) presents the frame here
+    // too when no key is queued yet: a program that polls the keyboard in a
+    // loop still shows what it drew.
     virtual bool kbhit() = 0;
+    // The next key, waiting for it: PC key codes, an extended key as 0
+    // followed by its scan code.
     virtual int getch() = 0;
+    virtual void delay(unsigned ms) = 0;
+    virtual void gettime(time* t) = 0;
+    virtual void getdate(date* d) = 0;
+
+    // --- What a machine other than the PC needs besides -------------------
+
     // Sleeps until a key is waiting or `max_ms` have passed; true if a key is
-    // waiting.
+    // waiting. The clock's key wait sleeps in it instead of polling kbhit.
     virtual bool wait_key(unsigned max_ms) = 0;
     // Milliseconds until the time of day reaches its next whole second.
     virtual unsigned ms_to_next_second() = 0;
 
-    virtual void delay(unsigned ms) = 0;
-    // Sends what the screen shows now, before work that takes time without a
-    // pause or key wait (the disk walk of the scan).
-    virtual void flush() {}
+    // Presents the frame: sends what the screen shows now, before work that
+    // takes time without a pause or key wait (the disk walk of the scan).
+    // Pauses and key waits present it by themselves.
+    virtual void present() {}
     // Runs `work`, which takes time without a pause (the disk walk), where
     // it cannot hold the program up, for at most `max_ms`: meanwhile
     // signals, a hang-up, resizes and continues are seen to as in a pause,
@@ -76,8 +89,6 @@ class Console {
         work();
         return true;
     }
-    virtual void gettime(time* t) = 0;
-    virtual void getdate(date* d) = 0;
 
     // Where printf text goes: through the screen when standard output is the
     // terminal the screen is on (and the screen is taken), else out as bytes.
@@ -118,8 +129,8 @@ int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 bool wait_key(unsigned max_ms);
 unsigned ms_to_next_second();
 
-// Sends the screen as it stands now (see Console::flush).
-void flush();
+// Presents the frame as it stands now (see Console::present).
+void present();
 
 // Runs work that takes time, bounded (see Console::run_bounded).
 bool run_bounded(const std::function<void()>& work, unsigned max_ms);

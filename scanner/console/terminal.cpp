@@ -7,7 +7,7 @@
 // continue) and a hang-up of the terminal.
 //
 // Output goes out only when time is about to pass: before work that takes
-// time (flush), at the end, and in every key wait and pause, which all run
+// time (present), at the end, and in every key wait and pause, which all run
 // through one wait loop (pump). It first sends the frame (render.h) in one
 // write and then sleeps in one ppoll on the terminal and the self-pipe of
 // the signal handlers, until a key, the deadline, a signal or the end of an
@@ -163,7 +163,7 @@ class TerminalConsole : public Console {
 
     // For work that takes time without a pause (the disk walk): the screen
     // as it stands, after a pending continue or resize has been seen to.
-    void flush() override {
+    void present() override {
         if (tty::fd() < 0) return;
         handle_signals();
         send_frame();
@@ -227,7 +227,7 @@ class TerminalConsole : public Console {
         TerminalConsole* c = instance();
         if (tty::fd() < 0) return;
         c->exiting_ = true;
-        c->flush();  // the last screen (the farewell) stays on the terminal
+        c->present();  // the last screen (the farewell) stays on the terminal
         c->leave();
     }
 

@@ -44,10 +44,10 @@ void dotted_line() {
             // The walks take real time without a pause, so the screen is
             // sent before each. A walk that fails leaves nothing to report:
             // the scan goes on.
-            con::flush();
+            con::present();
             disk_walk();
             zeit_rechnen();
-            con::flush();
+            con::present();
             disk_walk();
             zeit_rechnen();
         }

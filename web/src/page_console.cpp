@@ -117,7 +117,7 @@ bool PageConsole::kbhit() {
 int PageConsole::getch() {
     // Drawn even when a key is waiting: what the program wrote before it
     // takes a key reaches the page, as it reached the PC's screen.
-    flush();
+    present();
     check_break();
     while (page_key_count() == 0) {
         page_sleep(-1, 1);
@@ -131,7 +131,7 @@ int PageConsole::getch() {
 
 bool PageConsole::wait_key(unsigned max_ms) {
     if (kbhit()) return true;
-    flush();
+    present();
     page_sleep(static_cast<int>(max_ms), 1);
     check_break();
     return kbhit();
@@ -143,7 +143,7 @@ unsigned PageConsole::ms_to_next_second() {
 }
 
 void PageConsole::delay(unsigned ms) {
-    flush();
+    present();
     // Keys that come meanwhile stay in the page's queue for later.
     const int64_t end = now_ms() + ms;
     for (int64_t left = ms; left > 0; left = end - now_ms()) {
@@ -152,7 +152,7 @@ void PageConsole::delay(unsigned ms) {
     }
 }
 
-void PageConsole::flush() {
+void PageConsole::present() {
     page_draw(screen_.x(), screen_.y(), screen_.cursor_visible() ? 1 : 0);
 }
 

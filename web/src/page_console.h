@@ -28,7 +28,7 @@ class PageConsole : public con::Console {
     bool wait_key(unsigned max_ms) override;
     unsigned ms_to_next_second() override;
     void delay(unsigned ms) override;
-    void flush() override;
+    void present() override;
     void gettime(con::time* t) override;
     void getdate(con::date* d) override;
 
