@@ -6,7 +6,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -47,9 +46,7 @@ int16_t reference_by_hand(std::string_view s) {
 // The C library's own reading of a decimal integer, clamped to 16 bits. It
 // stops at a NUL, as the reader does (a NUL is neither space nor digit).
 int16_t reference_strtol(const std::string& s) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
+    const long v = std::strtol(s.c_str(), nullptr, 10);
     if (v < INT16_MIN) return INT16_MIN;
     if (v > INT16_MAX) return INT16_MAX;
     return static_cast<int16_t>(v);  // ERANGE already clamped above, no digits gives 0

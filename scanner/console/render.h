@@ -65,7 +65,6 @@ class Renderer {
 
     // The terminal has `rows` rows; a change of the row mapping repaints.
     void set_rows(int rows);
-    int rows() const { return rows_; }
 
     // Nothing is known about the terminal's contents: the next frame clears
     // it and paints every cell.
@@ -75,7 +74,7 @@ class Renderer {
     void frame(const Screen& screen, std::string& out);
 
     // The terminal row under the last shown row that holds a non-blank
-    // character (1 if there is none); may be rows() + 1 or more.
+    // character (1 if there is none); may lie below the terminal's last row.
     int row_below_text() const;
 
   private:

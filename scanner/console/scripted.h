@@ -45,7 +45,6 @@ class ScriptedConsole : public Console, private WriteObserver {
     void extended_at(int64_t at_ms, int scan);
     // Every character of `keys` at `at_ms`.
     void keys_at(int64_t at_ms, std::string_view keys);
-    size_t keys_left() const { return keys_.size(); }
 
     // Standard output: through the screen (as on a terminal), or captured.
     bool stdout_to_screen = true;

@@ -1,10 +1,8 @@
 // The terminal console.
 //
-// The terminal is opened only when the screen is first drawn. From then on
-// every path out of the program gives it back as it was found (tty.h): a
-// normal end (atexit), every signal that ends the process, Ctrl-Z and the
-// other stop signals (given back, stopped, taken again and repainted on
-// continue) and a hang-up of the terminal.
+// The terminal is opened only when the screen is first drawn; from then on
+// it is given back on every path out, as tty.h sets out. Here are the normal
+// end (atexit), the hang-up and the taking again after a continue.
 //
 // Output goes out only when time is about to pass: before work that takes
 // time (present), at the end, and in every key wait and pause, which all run

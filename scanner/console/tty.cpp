@@ -166,9 +166,6 @@ bool adopt(int fd, const termios& found) {
 int fd() {
     return g_tty;
 }
-const termios& found_modes() {
-    return g_found;
-}
 void mark_raw() {
     g_raw = 1;
 }
@@ -184,10 +181,9 @@ void set_restore(std::string_view bytes) {
 }
 
 void give_back(bool release) {
-    // At a normal end the string is written whole, as the frame before it
-    // was, and while signals can still come: held output may keep this write
-    // waiting, and a signal meanwhile must still end or stop the program
-    // (its handler gives the modes back, as they are still marked raw).
+    // The normal end's order (tty.h): the string whole while a signal may
+    // still come and give the modes back itself, as they are still marked
+    // raw; then the modes, with signals held off.
     if (g_raw && g_tty >= 0) {
         out::write_all(g_tty, restore_string());
     }

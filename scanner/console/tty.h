@@ -1,6 +1,14 @@
 // The controlling terminal as the process holds it, and the one way of
 // giving it back that signal handlers may use too.
 //
+// The terminal's contract, kept here and told nowhere else: once taken, the
+// terminal is given back as it was found on every path out of the program:
+// the normal end; every signal whose default action ends the process
+// (restored, then that default; install_handlers lists them); Ctrl-Z and
+// the other stop signals (restored, stopped, taken again and repainted on
+// continue); a hang-up of the terminal (ended as SIGHUP would, exit code 2
+// when it is ignored). Only SIGKILL leaves it raw.
+//
 // Everything here is process-wide, because signal handlers are: the
 // terminal's descriptor, its modes as found, the prebuilt string that gives
 // it back, and the flags and self-pipe through which the handlers of
@@ -26,7 +34,6 @@ namespace con::tty {
 // give-back string; false (with errno) if the self-pipe cannot be opened.
 bool adopt(int fd, const termios& found);
 int fd();  // -1 while no terminal is held
-const termios& found_modes();
 
 // Our modes are in force now (after tcsetattr); give_back() undoes them.
 void mark_raw();

@@ -57,7 +57,6 @@ class PtySession {
         int out_pipe[2] = {-1, -1};
         if (o.stdout_to_pipe && pipe(out_pipe) != 0) return;
         tcgetattr(slave_, &initial_);
-        start_ = now_s();
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
@@ -229,12 +228,12 @@ class PtySession {
 
     void signal(int sig) { kill(pid_, sig); }
 
-    // Holds the terminal's output, as Scroll Lock does: the program's
-    // writes to it block until resume_output().
     // Text that someone else writes on the terminal (a broadcast message).
     void write_to_terminal(const std::string& text) {
         [[maybe_unused]] const ssize_t n = ::write(slave_, text.data(), text.size());
     }
+    // Holds the terminal's output, as Scroll Lock does: the program's
+    // writes to it block until resume_output().
     void hold_output() { tcflow(slave_, TCOOFF); }
     void resume_output() { tcflow(slave_, TCOON); }
 
@@ -255,7 +254,6 @@ class PtySession {
                 exited_ = true;
                 break;
             }
-            if (r == pid_ && WIFSTOPPED(status_)) stopped_ = true;
             if (now_s() >= end) return false;
             usleep(5000);
         }
@@ -263,20 +261,7 @@ class PtySession {
         return true;
     }
 
-    // Waits up to `seconds` for the program to stop (job control).
-    bool wait_stopped(double seconds) {
-        const double end = now_s() + seconds;
-        for (;;) {
-            if (master_ >= 0) read_available();
-            const pid_t r = waitpid(pid_, &status_, WNOHANG | WUNTRACED);
-            if (r == pid_ && WIFSTOPPED(status_)) return true;
-            if (now_s() >= end) return false;
-            usleep(5000);
-        }
-    }
-
     int status() const { return status_; }
-    double started_at() const { return start_; }
 
   private:
     size_t drain_stdout() { return read_into(stdout_fd_, stdout_); }
@@ -320,8 +305,6 @@ class PtySession {
     std::string out_;
     int status_ = 0;
     bool exited_ = false;
-    bool stopped_ = false;
-    double start_ = 0;
 };
 
 inline bool same_termios(const termios& a, const termios& b) {
