@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     // Before any file is opened, the locale's own included.
-    if (!std_fds::ensure_open()) return setup::kExitNotWritten;
+    if (!std_fds::ensure_open()) return setup::kExitCannotStart;
     text::init_locale();
     // Answered before any file is looked at.
     const std::string name = info::program_name(argc, argv, "setup");

@@ -42,6 +42,9 @@ inline constexpr std::string_view kNoNewFile =
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNotWritten = 1;
 inline constexpr int kExitNotDurable = 2;
+// Standard input, output or error was closed and could not be filled, so
+// setup did not start: the count file is untouched, as with kExitNotWritten.
+inline constexpr int kExitCannotStart = 1;
 
 // The files of the run, in the current directory.
 inline constexpr const char* kOldProgram = "leerbau#.exe";
