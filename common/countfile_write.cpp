@@ -10,6 +10,8 @@
 #include <ctime>
 
 #include "countfile.h"
+#include "out.h"
+#include "unique_fd.h"
 
 namespace countfile {
 
@@ -52,39 +54,6 @@ class FileSizeSignalIgnored {
     struct sigaction old_ {};
 };
 
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now; returns close's errno, or 0.
-    int reset(int fd = -1) {
-        int err = 0;
-        if (fd_ >= 0 && ::close(fd_) != 0) err = errno;
-        fd_ = fd;
-        return err;
-    }
-
-  private:
-    int fd_;
-};
-
-int write_all(const Io& io, int fd, std::string_view data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = io.write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;  // no progress: give up rather than spin
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // Eight random letters and digits after the prefix. The randomness only
 // makes a clash with a leftover unlikely; O_EXCL makes one harmless.
 std::string new_file_name() {
@@ -119,14 +88,14 @@ ReplaceResult replace(int dir, std::string_view content, const struct stat& old,
     ReplaceResult result;
     // The directory is opened first: without it the rename could not be
     // made durable, and nothing has been made yet that would need removing.
-    const Fd dir_fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dir_fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir_fd.get() < 0) {
         result.error = errno;
         return result;
     }
 
     std::string name;
-    Fd file;
+    UniqueFd file;
     for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
         name = new_file_name();
         file.reset(io.create(dir, name.c_str(),
@@ -143,7 +112,7 @@ ReplaceResult replace(int dir, std::string_view content, const struct stat& old,
     int err = 0;
     {
         const FileSizeSignalIgnored no_sigxfsz;
-        err = write_all(io, file.get(), content);
+        err = out::write_all(file.get(), content, io.write);
     }
     if (err == 0) {
         // The owner as before where we may set it (root, or our own file);

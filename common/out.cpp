@@ -1,5 +1,6 @@
 #include "out.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,13 +19,18 @@ bool g_failed_before = false;
 
 }  // namespace
 
-int write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes, WriteCall call) {
     const char* p = bytes.data();
     size_t n = bytes.size();
     while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
+        const ssize_t w = call(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd pfd{fd, POLLOUT, 0};
+                if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) return errno;
+                continue;
+            }
             return errno;
         }
         if (w == 0) return EIO;  // no progress: give up rather than spin

@@ -3,6 +3,9 @@
 // farewell when standard output is not the screen's terminal.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <string_view>
 
 namespace out {
@@ -19,9 +22,16 @@ void set_program_name(std::string_view name);
 // it does any filter.
 bool write(std::string_view utf8);
 
-// Writes every byte of `bytes` to `fd`, continuing after a short write or
-// EINTR: 0, or the errno of the failure (EIO for a write that makes no
-// progress). Calls write() only, so a signal handler may use it as well.
-int write_all(int fd, std::string_view bytes);
+// How write_all writes: write(2), or a stand-in with its signature (a test's
+// failing write).
+using WriteCall = ssize_t (*)(int fd, const void* buf, size_t n);
+
+// Writes every byte of `bytes` to `fd` through `call`, continuing after a
+// short write or EINTR, and waiting in poll() while a non-blocking `fd` is
+// full: 0, or the errno of the failure (EIO for a write that makes no
+// progress). Calls write() and poll() only, so a signal handler may use it
+// as well. The one loop for standard output, the count file and the
+// terminal.
+int write_all(int fd, std::string_view bytes, WriteCall call = ::write);
 
 }  // namespace out

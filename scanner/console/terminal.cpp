@@ -413,22 +413,7 @@ class TerminalConsole : public Console {
     void set_restore(int below) { tty::set_restore(restore_sequence(below, term_rows_)); }
 
     void write_tty(const std::string& s) {
-        const char* p = s.data();
-        size_t n = s.size();
-        while (n > 0) {
-            const ssize_t w = ::write(tty::fd(), p, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN) {
-                    pollfd pfd{tty::fd(), POLLOUT, 0};
-                    ::poll(&pfd, 1, -1);
-                    continue;
-                }
-                hang_up();
-            }
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
+        if (out::write_all(tty::fd(), s) != 0) hang_up();
     }
 
     // The terminal is gone: give back what can be given back, then end as

@@ -18,6 +18,7 @@
 #include "countfile_write.h"
 #include "out.h"
 #include "rand15.h"
+#include "unique_fd.h"
 
 namespace setup {
 
@@ -66,24 +67,6 @@ std::string draw_lines(Rand15& rng) {
     for (auto& v : values) v = draw_count(rng);  // the count first, then 399 filler values
     return countfile::format_lines(values);
 }
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
 
 // Takes the lock on the open count file, waiting for any other setup that
 // holds it. A file system without locks is no reason to stop: the run goes
@@ -146,7 +129,7 @@ int run(const Options& o) {
     // The count file must exist as a regular file. The lock is held from the
     // first value read until the new content has replaced the old.
     struct stat st {};
-    Fd locked(open_locked(dir, &st));
+    UniqueFd locked(open_locked(dir, &st));
     if (locked.get() < 0) {
         o.print(countfile::kMissingMessage);
         return kExitOk;
@@ -162,7 +145,7 @@ int run(const Options& o) {
         return kExitNotWritten;
     }
     const countfile::Replaced replaced = countfile::replace(dir, draw_lines(rng), st, io).outcome;
-    locked.close();  // the new content is in place, or the old one stays
+    locked.reset();  // the new content is in place, or the old one stays
     switch (replaced) {
         case countfile::Replaced::Yes:
             break;
