@@ -1,6 +1,7 @@
 // The standing layout: the double frame, the divider and the information
 // panel on the right.
 #include "author.h"
+#include "draw.h"
 #include "info.h"
 #include "scanner.h"
 #include "version_line.h"
@@ -21,11 +22,6 @@ constexpr int kDividerCol = 60;
 constexpr int kRightCol = 79;
 constexpr int kTopRow = 1;
 constexpr int kBottomRow = 25;
-
-// `n` copies of the one-character UTF-8 text `ch`.
-void repeat(const char* ch, int n) {
-    for (int i = 0; i < n; ++i) con::cprintf("%s", ch);
-}
 
 void borders() {
     con::gotoxy(kLeftCol, kTopRow);
@@ -53,25 +49,20 @@ void borders() {
     con::cprintf("╩");
 }
 
-void at(int col, int row, const char* text) {
-    con::gotoxy(col, row);
-    con::cprintf("%s", text);
-}
-
 void panel() {
     con::textbackground(con::BROWN);
-    at(62, 2, "Leerbau-Scanner");
+    text_at(62, 2, "Leerbau-Scanner");
     con::textbackground(con::BLUE);
-    at(61, 3, version_line(info::kVersion).c_str());
-    at(61, 4, kReleaseLine);
+    text_at(61, 3, version_line(info::kVersion).c_str());
+    text_at(61, 4, kReleaseLine);
     con::gotoxy(63, 5);
     const char* a = kAuthor;
     con::cprintf("%c%c%c%c%c %c%c%c%c%c%c%c%c%c", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
                  a[8], a[9], a[10], a[11], a[12], a[13]);
-    at(60, 6, "╟──────────────────╢");
+    text_at(60, 6, "╟──────────────────╢");
 
     con::textbackground(con::BROWN);
-    at(62, 7, "Hardware:");
+    text_at(62, 7, "Hardware:");
     con::textbackground(con::BLUE);
     con::gotoxy(62, 8);
     con::cprintf("PC-Typ  = %s", CPU);
@@ -85,15 +76,15 @@ void panel() {
     con::cprintf("Max. Nr.= %u", static_cast<unsigned>(mem3));
     con::gotoxy(62, 13);
     con::cprintf("BIOS ext= %s", BIOS);
-    at(60, 14, "╟──────────────────╢");
+    text_at(60, 14, "╟──────────────────╢");
 
-    at(62, 15, "Datum:");
+    text_at(62, 15, "Datum:");
     con::getdate(&d);
     con::gotoxy(64, 16);
     con::cprintf("%d.%d.%d", d.da_day, d.da_mon, d.da_year);
-    at(62, 17, "Zeit:");
-    at(62, 19, "Laufzeit:");
-    at(64, 20, "00:00:00");
+    text_at(62, 17, "Zeit:");
+    text_at(62, 19, "Laufzeit:");
+    text_at(64, 20, "00:00:00");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // three actions.
 #include <cstdint>
 
+#include "draw.h"
 #include "scanner.h"
 
 namespace scanner {
@@ -21,14 +22,10 @@ constexpr HotLetter kS{12, "S"};
 constexpr HotLetter kA{26, "A"};
 constexpr HotLetter kH{41, "H"};
 
+// `text` at (col,row) in foreground `fg`.
 void put(int col, int row, int fg, const char* text) {
     con::textcolor(fg);
-    con::gotoxy(col, row);
-    con::cprintf("%s", text);
-}
-
-void repeat(const char* ch, int n) {
-    for (int i = 0; i < n; ++i) con::cprintf("%s", ch);
+    text_at(col, row, text);
 }
 
 // Light top and left edges, dark bottom and right ones: a raised bar.

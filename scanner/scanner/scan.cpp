@@ -3,6 +3,7 @@
 // count file. Nothing is measured; the only real work is the disk walk.
 #include <cstdint>
 
+#include "draw.h"
 #include "scanner.h"
 #include "walk.h"
 
@@ -22,11 +23,6 @@ void tick() {
 
 void ticks(int n) {
     for (int i = 0; i < n; ++i) tick();
-}
-
-void text_at(int col, int row, const char* text) {
-    con::gotoxy(col, row);
-    con::cprintf("%s", text);
 }
 
 // One system analysis dot every 700 ms, a longer stop after the fourth and
