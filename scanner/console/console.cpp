@@ -25,6 +25,16 @@ std::string vformat(const char* fmt, va_list ap) {
 }
 }  // namespace
 
+time time_of(const std::tm& lt, int hundredths) {
+    return time{static_cast<uint8_t>(lt.tm_min), static_cast<uint8_t>(lt.tm_hour),
+                static_cast<uint8_t>(hundredths), static_cast<uint8_t>(lt.tm_sec)};
+}
+
+date date_of(const std::tm& lt) {
+    return date{static_cast<int16_t>(lt.tm_year + 1900), static_cast<uint8_t>(lt.tm_mday),
+                static_cast<uint8_t>(lt.tm_mon + 1)};
+}
+
 void install(Console* c) {
     g_console = c;
 }

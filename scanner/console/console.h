@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string_view>
 
@@ -33,6 +34,12 @@ struct date {
     uint8_t da_day;
     uint8_t da_mon;
 };
+
+// The records of a moment of local time as the C library breaks it down;
+// `hundredths` of its second. Every console that reads a real clock fills
+// gettime and getdate through these.
+time time_of(const std::tm& lt, int hundredths);
+date date_of(const std::tm& lt);
 
 class Console {
   public:

@@ -140,19 +140,14 @@ class TerminalConsole : public Console {
         clock_gettime(CLOCK_REALTIME, &ts);
         tm lt{};
         localtime_r(&ts.tv_sec, &lt);
-        t->ti_hour = static_cast<uint8_t>(lt.tm_hour);
-        t->ti_min = static_cast<uint8_t>(lt.tm_min);
-        t->ti_sec = static_cast<uint8_t>(lt.tm_sec);
-        t->ti_hund = static_cast<uint8_t>(ts.tv_nsec / 10000000);
+        *t = time_of(lt, static_cast<int>(ts.tv_nsec / 10000000));
     }
 
     void getdate(date* d) override {
         const time_t now = ::time(nullptr);
         tm lt{};
         localtime_r(&now, &lt);
-        d->da_year = static_cast<int16_t>(lt.tm_year + 1900);
-        d->da_mon = static_cast<uint8_t>(lt.tm_mon + 1);
-        d->da_day = static_cast<uint8_t>(lt.tm_mday);
+        *d = date_of(lt);
     }
 
     bool stdout_is_screen() const override { return stdout_same_; }

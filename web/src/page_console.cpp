@@ -159,17 +159,11 @@ void PageConsole::present() {
 void PageConsole::gettime(con::time* t) {
     int64_t ms = 0;
     const tm lt = local_now(&ms);
-    t->ti_hour = static_cast<uint8_t>(lt.tm_hour);
-    t->ti_min = static_cast<uint8_t>(lt.tm_min);
-    t->ti_sec = static_cast<uint8_t>(lt.tm_sec);
-    t->ti_hund = static_cast<uint8_t>(ms / 10);
+    *t = con::time_of(lt, static_cast<int>(ms / 10));
 }
 
 void PageConsole::getdate(con::date* d) {
-    const tm lt = local_now();
-    d->da_year = static_cast<int16_t>(lt.tm_year + 1900);
-    d->da_mon = static_cast<uint8_t>(lt.tm_mon + 1);
-    d->da_day = static_cast<uint8_t>(lt.tm_mday);
+    *d = con::date_of(local_now());
 }
 
 void PageConsole::scroll_up() {
