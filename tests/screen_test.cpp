@@ -105,6 +105,79 @@ TEST_F(ConsoleLib, NothingWrittenBelowTheScreen) {
     EXPECT_EQ(c_.screen().y(), 26);
 }
 
+// Standard output at the last row: dropped below it (the PC's console), or
+// scrolled up a row (the page's prompt), whether by a line end or by text
+// past the last cell.
+TEST_F(ConsoleLib, StdoutAtTheLastRowDropsOrScrolls) {
+    using AtBottom = con::Screen::AtBottom;
+    struct Text {
+        int col, row;
+        const char* text;
+    };
+    const struct {
+        const char* name;
+        AtBottom mode;
+        int start_col;  // on row 25, under "oben" on row 24
+        const char* out;
+        Text want[3];
+        int x, y;
+    } cases[] = {
+        {"line end, dropped",
+         AtBottom::drop,
+         1,
+         "unten\nweg",
+         {{1, 24, "oben"}, {1, 25, "unten "}, {1, 23, " "}},
+         1,
+         26},
+        {"line end, scrolled",
+         AtBottom::scroll,
+         1,
+         "unten\nneu",
+         {{1, 23, "oben"}, {1, 24, "unten "}, {1, 25, "neu "}},
+         4,
+         25},
+        {"past the last cell, dropped",
+         AtBottom::drop,
+         79,
+         "abcd",
+         {{1, 24, "oben"}, {79, 25, "ab"}, {1, 25, " "}},
+         1,
+         26},
+        {"past the last cell, scrolled",
+         AtBottom::scroll,
+         79,
+         "abcd",
+         {{1, 23, "oben"}, {78, 24, " ab"}, {1, 25, "cd "}},
+         3,
+         25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        con::Screen s;
+        s.textcolor(con::WHITE);
+        s.textbackground(con::BLUE);
+        s.clear();
+        s.gotoxy(1, 24);
+        s.put_text("oben");
+        s.gotoxy(c.start_col, 25);
+        s.put_stdout_text(c.out, c.mode);
+        for (const Text& w : c.want) {
+            const std::string row = s.row_text(w.row);
+            EXPECT_EQ(row.substr(static_cast<size_t>(w.col - 1), std::string(w.text).size()),
+                      w.text)
+                << "row " << w.row << ": " << row;
+        }
+        EXPECT_EQ(s.x(), c.x);
+        EXPECT_EQ(s.y(), c.y);
+        // A row scrolled in is light grey on black; the attribute in force
+        // stays.
+        const uint8_t last = c.mode == AtBottom::scroll ? con::make_attr(con::LIGHTGRAY, con::BLACK)
+                                                        : con::make_attr(con::WHITE, con::BLUE);
+        EXPECT_EQ(s.at(70, 25).attr, last);
+        EXPECT_EQ(s.attr(), con::make_attr(con::WHITE, con::BLUE));
+    }
+}
+
 TEST_F(ConsoleLib, VirtualClockAndKeys) {
     c_.set_clock(2026, 12, 31, 23, 59, 59, 50);
     c_.key_at(1500, 'x');

@@ -52,15 +52,40 @@ void Screen::put_text(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) put_unicode(text::decode_utf8(utf8, i));
 }
 
-void Screen::put_stdout_text(std::string_view utf8) {
+void Screen::put_stdout_text(std::string_view utf8, AtBottom at_bottom) {
+    const bool scroll = at_bottom == AtBottom::scroll;
+    constexpr uint8_t kScrolledIn = make_attr(7, 0);
     for (size_t i = 0; i < utf8.size();) {
         const char32_t cp = text::decode_utf8(utf8, i);
         if (cp == U'\n') {
-            newline();
+            if (scroll && y_ >= kRows) {
+                scroll_up(kScrolledIn);
+                x_ = 1;
+                y_ = kRows;
+            } else {
+                newline();
+            }
         } else if (cp == U'\r') {
             x_ = 1;
         } else {
             put_unicode(cp);
+            // Past the last cell: the row it wrapped to is made first.
+            if (scroll && y_ > kRows) {
+                scroll_up(kScrolledIn);
+                y_ = kRows;
+            }
+        }
+    }
+}
+
+void Screen::scroll_up(uint8_t blank) {
+    for (int r = 1; r < kRows; ++r) {
+        for (int c = 1; c <= kCols; ++c) cells_[r - 1][c - 1] = cells_[r][c - 1];
+    }
+    for (int c = 1; c <= kCols; ++c) cells_[kRows - 1][c - 1] = Cell{' ', blank};
+    if (observer_ != nullptr) {
+        for (int r = 1; r <= kRows; ++r) {
+            for (int c = 1; c <= kCols; ++c) observer_->cell_written(c, r);
         }
     }
 }

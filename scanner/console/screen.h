@@ -68,9 +68,20 @@ class Screen {
     // byte ('?' where there is none). Control characters are not interpreted.
     void put_text(std::string_view utf8);
 
+    // What standard output does at the last row: the PC's console program
+    // drops what would go below it (the screen is never scrolled under the
+    // program), a page's prompt scrolls the screen up by a row.
+    enum class AtBottom { drop, scroll };
+
     // Standard output that lands on the screen: as put_text, but a line end
     // moves to column 1 of the next row and a carriage return to column 1.
-    void put_stdout_text(std::string_view utf8);
+    // With AtBottom::scroll a line end on the last row, or text past its end,
+    // scrolls (blank rows in light grey on black) instead.
+    void put_stdout_text(std::string_view utf8, AtBottom at_bottom = AtBottom::drop);
+
+    // Moves every row up by one and blanks the last one in `blank`. The
+    // output position and the current attribute stay.
+    void scroll_up(uint8_t blank);
 
     // Row `row` as UTF-8 (for tests and diagnostics).
     std::string row_text(int row) const;

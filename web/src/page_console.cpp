@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "cp437.h"
-#include "text.h"
 
 // --- The page's side -------------------------------------------------------
 // The page's script (page.js) keeps the key queue and draws the cells; the
@@ -166,59 +165,14 @@ void PageConsole::getdate(con::date* d) {
     *d = con::date_of(local_now());
 }
 
-void PageConsole::scroll_up() {
-    con::Screen& s = screen_;
-    const uint8_t attr = s.attr();
-    const int x = s.x();
-    for (int row = 2; row <= con::kRows; ++row) {
-        for (int col = 1; col <= con::kCols; ++col) {
-            const con::Cell c = s.at(col, row);
-            s.textcolor(con::attr_fg(c.attr) | (con::attr_blink(c.attr) ? con::kBlink : 0));
-            s.textbackground(con::attr_bg(c.attr));
-            s.gotoxy(col, row - 1);
-            s.put(c.ch);
-        }
-    }
-    s.textcolor(con::LIGHTGRAY);
-    s.textbackground(con::BLACK);
-    s.gotoxy(1, con::kRows);
-    for (int col = 1; col <= con::kCols; ++col) s.put(' ');
-    s.textcolor(con::attr_fg(attr) | (con::attr_blink(attr) ? con::kBlink : 0));
-    s.textbackground(con::attr_bg(attr));
-    s.gotoxy(x, con::kRows);
-}
-
 void PageConsole::new_line() {
-    if (screen_.y() >= con::kRows) {
-        scroll_up();
-        screen_.gotoxy(1, con::kRows);
-    } else {
-        screen_.gotoxy(1, screen_.y() + 1);
-    }
+    screen_.put_stdout_text("\n", con::Screen::AtBottom::scroll);
 }
 
 void PageConsole::write_stdout(std::string_view utf8) {
     // As the screen's own standard output, but a line end on the last row
     // scrolls instead of dropping what follows.
-    for (size_t i = 0; i < utf8.size();) {
-        const char32_t cp = text::decode_utf8(utf8, i);
-        if (cp == U'\n') {
-            new_line();
-        } else if (cp == U'\r') {
-            screen_.gotoxy(1, screen_.y());
-        } else {
-            const int b = con::unicode_to_cp437(cp);
-            const bool last = screen_.x() == con::kCols;
-            const int row = screen_.y();
-            screen_.put(static_cast<uint8_t>(b < 0 ? '?' : b));
-            // The screen wraps to the next row by itself; at the last row
-            // that row has to be made first.
-            if (last && row == con::kRows) {
-                scroll_up();
-                screen_.gotoxy(1, con::kRows);
-            }
-        }
-    }
+    screen_.put_stdout_text(utf8, con::Screen::AtBottom::scroll);
 }
 
 }  // namespace web

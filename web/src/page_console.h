@@ -37,9 +37,6 @@ class PageConsole : public con::Console {
     bool stdout_is_screen() const override { return false; }
     void write_stdout(std::string_view utf8) override;
 
-    // Moves every row up by one and blanks the last one in light grey on
-    // black, the way text output scrolls on the PC.
-    void scroll_up();
     // Moves the output position to the start of the next row, scrolling at
     // the last one.
     void new_line();
