@@ -1,0 +1,2 @@
+# The one release number of the programs and the page.
+set(LEERBAU_VERSION 1.0)
