@@ -2,7 +2,7 @@
 // is given back on every way out, keys arrive decoded, a resize repaints, a
 // pause keeps looking after the terminal, standard output on the terminal
 // goes through the screen, and without a terminal the program says so. The
-// whole program under the same things is in faults_test.cpp.
+// whole program under the same things is in faults_pty_test.cpp.
 //
 // The program under test is this test binary itself: started with
 // LEERBAU_TERM_HELPER=<mode> it runs a tiny console program (below)

@@ -1,14 +1,13 @@
 // --help and --version: answered on standard output with exit code 0,
 // before either program looks at a file or the terminal; any other
 // argument keeps its old meaning.
-#include "info.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
+#include "info.h"
 #include "pty_session.h"
 #include "run_program.h"
 
