@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
         double each[2];
         for (double& w : each) {
             const double a = now_s();
-            scanner::walk_tree("/", scanner::WalkLimits{});
+            con::walk_tree("/", con::WalkLimits{});
             w = now_s() - a;
         }
         std::printf("Each walk, run here the same way: %.3f s and %.3f s (bound: 3 s each)\n",

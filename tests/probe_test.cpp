@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "linux_machine.h"
 #include "scanner.h"
 
 namespace {
 
 // A machine that answers from a table and counts what it was asked.
-struct FakeMachine : scanner::Machine {
+struct FakeMachine : con::Machine {
     uint8_t model = 0xFC;
     uint16_t equip = 0;
     int16_t kb = 640;
@@ -120,14 +121,14 @@ TEST(Probe, ConventionalMemoryFromIomem) {
         {"  00001000-0009fbff : System RAM\n", 639},  // leading blanks are skipped
         {"", 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(scanner::conventional_kb_from_iomem(c.text), c.kb) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(con::conventional_kb_from_iomem(c.text), c.kb) << c.text;
 }
 
 TEST(Probe, LinuxMachineGivesPlausibleFigures) {
     scanner::reset_state();
     scanner::HW = 1;
-    scanner::probe();
+    con::LinuxMachine machine;
+    scanner::probe_with(machine);
     const std::string cpu = scanner::CPU;
     EXPECT_TRUE(cpu == "AT" || cpu == "???");
     const std::string fl = scanner::floppy;

@@ -16,7 +16,6 @@
 #include "scanner.h"
 #include "scripted.h"
 #include "text.h"
-#include "walk.h"
 
 namespace screens {
 
@@ -200,7 +199,7 @@ inline Ref farewell(const std::string& working_time) {
 }
 
 // One run of the scanner in a directory of its own with a count file,
-// keys from the script, and the disk walk replaced by a recorder.
+// keys from the script, and the disk walk recorded by the scripted console.
 class ScannerRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -209,21 +208,14 @@ class ScannerRun : public ::testing::Test {
         set_count("7\n");
         text::set_locale_utf8(true);
         fresh_console();
-        walks.clear();
-        current_ = this;
-        old_walk_ = scanner::disk_walk;
-        scanner::disk_walk = [] { current_->walked(); };
     }
-    void TearDown() override {
-        scanner::disk_walk = old_walk_;
-        current_ = nullptr;
-        std::filesystem::current_path(old_dir_);
-    }
+    void TearDown() override { std::filesystem::current_path(old_dir_); }
 
     // A new console with nothing written and the clock back at its start, so
     // that one test can make several runs.
     void fresh_console() {
         console_ = std::make_unique<con::ScriptedConsole>();
+        console_->on_walk_disk = [this] { walked(); };
         con::install(console_.get());
         walks.clear();
     }
@@ -284,10 +276,8 @@ class ScannerRun : public ::testing::Test {
     }
 
     std::unique_ptr<con::ScriptedConsole> console_;
-    static inline ScannerRun* current_ = nullptr;
     testutil::TempDir dir_;
     std::filesystem::path old_dir_;
-    void (*old_walk_)() = nullptr;
 };
 
 // The moment of the first write of (col,row) with `ch` whose attribute

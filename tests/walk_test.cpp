@@ -19,18 +19,18 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Seen {
-    scanner::WalkResult result;
+    con::WalkResult result;
     std::vector<std::string> paths;  // relative to the root, sorted
 };
 
 // Walks `root` and reports what it saw. As root, the walk runs in a child
 // that has given up its privileges, so that a directory without read
 // permission really cannot be read.
-Seen walk(const fs::path& root, const scanner::WalkLimits& limits) {
+Seen walk(const fs::path& root, const con::WalkLimits& limits) {
     const std::string prefix = root.string() + "/";
     auto go = [&] {
         Seen s;
-        s.result = scanner::walk_tree(root.c_str(), limits, [&](const char* p) {
+        s.result = con::walk_tree(root.c_str(), limits, [&](const char* p) {
             s.paths.push_back(std::string(p).substr(prefix.size()));
         });
         std::sort(s.paths.begin(), s.paths.end());
@@ -100,7 +100,7 @@ class Walk : public ::testing::Test {
 };
 
 TEST_F(Walk, FollowsNoLinkAndSkipsWhatItMayNotRead) {
-    const Seen s = walk(root_, scanner::WalkLimits{});
+    const Seen s = walk(root_, con::WalkLimits{});
     EXPECT_TRUE(s.result.opened);
     EXPECT_FALSE(s.result.stopped);
     const std::vector<std::string> want = {"a",      "a/b",  "a/b/f3", "a/f2", "f1",
@@ -112,7 +112,7 @@ TEST_F(Walk, FollowsNoLinkAndSkipsWhatItMayNotRead) {
 TEST_F(Walk, StopsAtItsBounds) {
     const struct {
         const char* name;
-        scanner::WalkLimits limits;
+        con::WalkLimits limits;
         bool stopped;
         size_t entries;
     } cases[] = {
@@ -130,7 +130,7 @@ TEST_F(Walk, StopsAtItsBounds) {
 }
 
 TEST_F(Walk, MissingRootIsNoFailure) {
-    const scanner::WalkResult r = scanner::walk_tree((root_ / "gone").c_str(), {});
+    const con::WalkResult r = con::walk_tree((root_ / "gone").c_str(), {});
     EXPECT_FALSE(r.opened);
     EXPECT_EQ(r.entries, 0u);
 }
@@ -143,9 +143,8 @@ TEST(WalkDev, StaysOnOneFileSystem) {
     if (stat("/dev", &dev) != 0 || stat("/dev/pts", &pts) != 0 || dev.st_dev == pts.st_dev)
         GTEST_SKIP() << "/dev/pts is no separate file system here";
     std::vector<std::string> seen;
-    const scanner::WalkResult r =
-        scanner::walk_tree("/dev", {std::chrono::milliseconds(60000), 100000},
-                           [&](const char* p) { seen.emplace_back(p); });
+    const con::WalkResult r = con::walk_tree("/dev", {std::chrono::milliseconds(60000), 100000},
+                                             [&](const char* p) { seen.emplace_back(p); });
     EXPECT_FALSE(r.stopped);
     EXPECT_NE(std::find(seen.begin(), seen.end(), "/dev/pts"), seen.end());
     for (const auto& p : seen) EXPECT_NE(p.rfind("/dev/pts/", 0), 0u) << p;

@@ -107,6 +107,9 @@ void present() {
 bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
     return current().run_bounded(work, max_ms);
 }
+void walk_disk() {
+    current().walk_disk();
+}
 
 int printf(const char* fmt, ...) {
     va_list ap;

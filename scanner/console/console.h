@@ -1,8 +1,11 @@
 // The console: everything the scanner sees of the machine it runs on. The
-// screen, the keys, the time of day, the date, every pause and the text for
-// standard output pass through one Console. The terminal console drives the
-// controlling terminal; the scripted console (for tests) runs a virtual
-// clock and takes its keys from a script.
+// screen, the keys, the time of day, the date, every pause, the text for
+// standard output, the hardware probe's facts, the disk walk of the scan and
+// any work bounded in time pass through one Console, made once in each
+// platform's main and installed there: the terminal console
+// (terminal.h) on the controlling terminal, the page's console (web/src),
+// the scripted console (scripted.h) of the tests, with a virtual clock and
+// keys from a script. The program never chooses a platform.
 //
 // The free functions below are the console library the program is written
 // against, with the names and meanings of the PC's run-time library.
@@ -13,6 +16,7 @@
 #include <functional>
 #include <string_view>
 
+#include "machine.h"
 #include "pc_codes.h"
 #include "screen.h"
 
@@ -102,6 +106,15 @@ class Console {
     virtual bool stdout_is_screen() const = 0;
     virtual void write_stdout(std::string_view utf8) = 0;
 
+    // --- The machine behind the console -----------------------------------
+
+    // What the hardware probe asks in place of the ROM BIOS and DOS.
+    virtual Machine& machine() = 0;
+    // The scan's disk activity, in place of the PC's listing of drive C:
+    // into the null device: work that only keeps the disk busy. Here there
+    // is none, as where that listing could not run (the page has no disk).
+    virtual void walk_disk() {}
+
   protected:
     virtual void take_screen() {}
 
@@ -141,5 +154,8 @@ void present();
 
 // Runs work that takes time, bounded (see Console::run_bounded).
 bool run_bounded(const std::function<void()>& work, unsigned max_ms);
+
+// The scan's disk activity (see Console::walk_disk).
+void walk_disk();
 
 }  // namespace con

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,16 @@ class ScriptedConsole : public Console, private WriteObserver {
     bool stdout_is_screen() const override { return stdout_to_screen; }
     void write_stdout(std::string_view utf8) override { captured_stdout.append(utf8); }
 
+    // An AT without floppy drives ("A:") and with 640 K; its memory blocks
+    // are real ones from the heap.
+    Machine& machine() override { return machine_; }
+    // The disk walk touches no disk here: it calls `on_walk_disk`, if set
+    // (a test records the moment, and may let virtual time pass).
+    std::function<void()> on_walk_disk;
+    void walk_disk() override {
+        if (on_walk_disk) on_walk_disk();
+    }
+
   private:
     void cell_written(int col, int row) override;
 
@@ -75,6 +86,7 @@ class ScriptedConsole : public Console, private WriteObserver {
     };
     bool due() const { return !keys_.empty() && keys_.front().at <= now_; }
 
+    FixedMachine machine_{0xFC, 0, 640};
     int64_t now_ = 0;  // virtual ms since 1970-01-01 00:00 local time
     int64_t start_ = 0;
     std::deque<Key> keys_;

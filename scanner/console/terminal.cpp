@@ -35,12 +35,14 @@
 #include <vector>
 
 #include "keys.h"
+#include "linux_machine.h"
 #include "out.h"
 #include "pacing.h"
 #include "render.h"
 #include "term_check.h"
 #include "text.h"
 #include "tty.h"
+#include "walk.h"
 #include "worker.h"
 
 namespace con {
@@ -173,6 +175,9 @@ class TerminalConsole : public Console {
         worker::finish(pid, done, ended);
         return ended;
     }
+
+    Machine& machine() override { return machine_; }
+    void walk_disk() override { walk_root(*this); }
 
   protected:
     void take_screen() override {
@@ -424,6 +429,7 @@ class TerminalConsole : public Console {
     }
 
     std::string program_ = "scanner";
+    LinuxMachine machine_;
     termios raw_{};
     std::optional<Renderer> renderer_;
     KeyDecoder decoder_;

@@ -5,7 +5,6 @@
 
 #include "draw.h"
 #include "scanner.h"
-#include "walk.h"
 
 namespace scanner {
 
@@ -41,10 +40,10 @@ void dotted_line() {
             // sent before each. A walk that fails leaves nothing to report:
             // the scan goes on.
             con::present();
-            disk_walk();
+            con::walk_disk();
             zeit_rechnen();
             con::present();
-            disk_walk();
+            con::walk_disk();
             zeit_rechnen();
         }
         con::delay(500);

@@ -1,21 +1,35 @@
 // The Leerbau scanner: program-wide state and routines.
 //
 // The program is plain and procedural: parameterless routines acting on the
-// variables below, all set before the menu starts. Everything it shows,
-// reads or waits for goes through the console (console.h).
+// variables below, all set before the menu starts.
+//
+// The seam: everything the program asks of the machine goes through the one
+// console that the platform's main installs (console.h): the screen, the
+// keys, the time and date, every pause, standard output, the probe's facts
+// (machine.h), the disk walk of the scan and work bounded in time. The
+// program never chooses a platform; each platform is one folder that brings
+// a console, its machine and a main:
+//   scanner/console   the terminal (terminal.h; Linux's machine in
+//                     linux_machine.h, the disk walk in walk.h), with
+//                     main.cpp here; and the screen model all platforms share
+//                     (screen.h, cp437.h, console.h) and the tests' scripted
+//                     console (scripted.h)
+//   web/src           the page: its console, prompt, storage and main
+// A new platform is one more such folder, linking the same libraries
+// (leerbau_scanner, leerbau_setup, leerbau_screen, leerbau_common).
 //
 // Where each routine lives:
 //   startup.cpp   main, ini, probe_switch: the -h switch and the count check
 //   state.cpp     every program-wide variable, and reset_state
-//   probe.cpp     probe, probe_with and the Linux machine (probe.h)
+//   probe.cpp     probe, probe_with: the hardware summary (probe.h)
 //   clock.cpp     zeit_rechnen, my_getch and the elapsed time (clock.h)
 //   frame.cpp     frame: the double frame and the information panel
 //   menu.cpp      win, s_show, a_show, h_show: the button bar and its keys
 //   scan.cpp      my_start: the scan
-//   walk.cpp      disk_walk, walk_tree: the disk activity of the scan (walk.h)
 //   help.cpp      my_hilfe: the help page
 //   farewell.cpp  my_ende: the farewell
-//   main.cpp      the process's main: --help, --version, the terminal console
+//   draw.h        text_at, repeat: how the screens write text
+//   main.cpp      the terminal's main: --help, --version, the terminal console
 //                 (its --help text in scanner_usage.h, which the page shares)
 //
 // Headers are included by their bare names, each library's folder being on

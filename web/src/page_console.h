@@ -32,6 +32,11 @@ class PageConsole : public con::Console {
     void gettime(con::time* t) override;
     void getdate(con::date* d) override;
 
+    // No ROM, no BIOS, no /proc or /sys: an unknown PC type ("???"), no
+    // drives (read as one, "A:"), 640 K; memory blocks from the WebAssembly
+    // heap. And no disk walk: a page has no disk to keep busy.
+    con::Machine& machine() override { return machine_; }
+
     // Standard output always lands on the page's screen, which scrolls
     // like the PC's at its last row (see write_stdout).
     bool stdout_is_screen() const override { return false; }
@@ -40,6 +45,9 @@ class PageConsole : public con::Console {
     // Moves the output position to the start of the next row, scrolling at
     // the last one.
     void new_line();
+
+  private:
+    con::FixedMachine machine_{0x00, 0, 640};
 };
 
 PageConsole& page_console();

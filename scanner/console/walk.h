@@ -1,6 +1,7 @@
-// The disk activity of the scan: a read-only walk of a directory tree whose
-// findings are thrown away. It stands in for the DOS listing of the whole
-// drive into the null device, which did nothing but keep the disk busy.
+// The disk activity of the scan on the terminal: a read-only walk of a
+// directory tree whose findings are thrown away. It stands in for the DOS
+// listing of the whole drive into the null device, which did nothing but
+// keep the disk busy.
 #pragma once
 
 #include <chrono>
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace scanner {
+namespace con {
 
 struct WalkLimits {
     std::chrono::milliseconds time{3000};  // stop once this much time has passed
@@ -30,16 +31,14 @@ struct WalkResult {
 WalkResult walk_tree(const char* root, const WalkLimits& limits,
                      const std::function<void(const char* path)>& on_entry = {});
 
-// The scan's walk: the root file system "/" (or the tree that the
-// environment variable LEERBAU_WALK_ROOT names, for tests), for at most
-// three seconds, in a child process that the console gives up at that bound
-// (Console::run_bounded). Three seconds make the disk audibly busy on a cold
-// cache and keep the scan, which walks twice, within about six seconds of
-// its 79.5 planned ones.
-void walk_root();
+class Console;
 
-// What the scan runs twice after the eighth dot; tests put a stand-in here
-// so that a scripted scan never touches the disk.
-extern void (*disk_walk)();
+// The terminal console's disk walk (Console::walk_disk): the root file
+// system "/" (or the tree that the environment variable LEERBAU_WALK_ROOT
+// names, for tests), for at most three seconds, in a child process that
+// `console` gives up at that bound (Console::run_bounded). Three seconds
+// make the disk audibly busy on a cold cache and keep the scan, which walks
+// twice, within about six seconds of its 79.5 planned ones.
+void walk_root(Console& console);
 
-}  // namespace scanner
+}  // namespace con

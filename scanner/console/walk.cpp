@@ -27,7 +27,7 @@
 
 #include "console.h"
 
-namespace scanner {
+namespace con {
 
 namespace {
 
@@ -156,7 +156,7 @@ WalkResult walk_tree(const char* root, const WalkLimits& limits,
     return result;
 }
 
-void walk_root() {
+void walk_root(Console& console) {
     // The tests point the walk at a tree of their own.
     const char* root = std::getenv("LEERBAU_WALK_ROOT");
     if (root == nullptr || *root == '\0') root = "/";
@@ -164,9 +164,8 @@ void walk_root() {
     // In a process of its own, given up at the bound: a walk that hangs
     // anyway must not hold up the program, and signals, a hang-up, a resize
     // or a continue are seen to at once while it runs.
-    con::run_bounded([&] { walk_tree(root, limits); }, static_cast<unsigned>(limits.time.count()));
+    console.run_bounded([&] { walk_tree(root, limits); },
+                        static_cast<unsigned>(limits.time.count()));
 }
 
-void (*disk_walk)() = walk_root;
-
-}  // namespace scanner
+}  // namespace con
