@@ -13,7 +13,6 @@
 // gap between those dots less the 700 ms.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -27,20 +26,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "child.h"
 #include "pty_session.h"
 #include "vt_screen.h"
 #include "walk.h"
 
 namespace {
 
-double now_s() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using testutil::now_s;
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path);
@@ -92,15 +89,11 @@ long peak_kib_of(pid_t pid) {
 // and peak memory.
 void bench_setup(const std::string& bin, const std::string& dir) {
     std::ofstream(dir + "/leerbau.1") << "99\n";
+    testutil::Child c;
+    c.argv = {bin};
+    c.dir = dir;  // its messages to /dev/null
     const double t0 = now_s();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = testutil::spawn(c);
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
@@ -111,6 +104,7 @@ void bench_setup(const std::string& bin, const std::string& dir) {
 constexpr auto kNever = [] { return false; };
 
 struct Pty {
+    std::unique_ptr<testutil::PtySession> session;
     int master = -1;
     pid_t pid = -1;
     testutil::VtScreen screen{80, 25};
@@ -205,27 +199,17 @@ std::vector<Stage> scan_stages() {
 // Starts the scanner with -h on a new pty of 80x25 in `dir`, with SIGHUP
 // ignored if `nohup`.
 bool start(Pty& t, const std::string& bin, const char* dir, bool nohup = false) {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
-    if (t.pid < 0) return false;
-    if (t.pid == 0) {
-        if (chdir(dir) != 0) _exit(126);
-        if (nohup) signal(SIGHUP, SIG_IGN);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        setenv("TERM", "xterm-256color", 1);
-        execl(bin.c_str(), bin.c_str(), "-h", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return true;
+    testutil::PtySession::Options o;  // TERM=xterm-256color, LC_ALL=C.UTF-8
+    o.dir = dir;
+    o.ignore_sighup = nohup;
+    t.session = std::make_unique<testutil::PtySession>(bin, std::vector<std::string>{"-h"}, o);
+    t.master = t.session->master();
+    t.pid = t.session->pid();
+    return t.master >= 0 && t.pid > 0;
 }
 
 void stop(Pty& t) {
-    kill(t.pid, SIGKILL);
-    int status = 0;
-    waitpid(t.pid, &status, 0);
-    close(t.master);
+    t.session.reset();  // killed and waited for
 }
 
 // 1 MiB of a key the menu ignores, typed as fast as the terminal takes it,
@@ -272,9 +256,8 @@ void bench_hangup_in_walk(const std::string& bin, const char* dir, bool nohup) {
     t.read_for(30, [&] { return t.screen.at(25, 3) == "."; });
     t.read_for(0.3, kNever);
     const double h0 = now_s();
-    close(t.master);
-    int status = 0;
-    waitpid(t.pid, &status, 0);
+    t.session->hang_up();
+    t.session->wait_end();
     std::printf("Hang-up 0.3 s into the first walk to the scanner's end%s: %.1f ms\n",
                 nohup ? ", SIGHUP ignored" : "", 1000 * (now_s() - h0));
 }
@@ -408,9 +391,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("Scanner peak memory: %ld KiB\n", peak_kib_of(t.pid));
-    kill(t.pid, SIGTERM);
-    int status = 0;
-    waitpid(t.pid, &status, 0);
+    t.session->signal(SIGTERM);
+    t.session->wait_end();
 
     bench_paste(bin, dir);
     bench_hangup_in_walk(bin, dir, false);

@@ -8,7 +8,6 @@
 // plays the terminal, reads everything and counts the bytes.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,18 +18,13 @@
 #include <string>
 
 #include "console.h"
+#include "pty_session.h"
 #include "terminal.h"
 #include "text.h"
 
 namespace {
 
 constexpr int kRedraws = 100;
-
-double now_s(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // A screen like the scanner's: a frame, a panel, text in several colours.
 void draw() {
@@ -77,9 +71,9 @@ int child(int report, double seconds) {
 
     rusage r0{};
     getrusage(RUSAGE_SELF, &r0);
-    const double t0 = now_s(CLOCK_MONOTONIC);
+    const double t0 = testutil::now_s();
     long returns = 0;
-    while (now_s(CLOCK_MONOTONIC) - t0 < seconds) {
+    while (testutil::now_s() - t0 < seconds) {
         if (con::wait_key(con::ms_to_next_second())) con::getch();
         ++returns;
         con::time t{};
@@ -89,7 +83,7 @@ int child(int report, double seconds) {
         con::cprintf("%02d:%02d:%02d", t.ti_hour, t.ti_min, t.ti_sec);
     }
     con::kbhit();
-    const double wall = now_s(CLOCK_MONOTONIC) - t0;
+    const double wall = testutil::now_s() - t0;
     rusage r1{};
     getrusage(RUSAGE_SELF, &r1);
     auto us = [](const timeval& tv) { return tv.tv_sec * 1e6 + static_cast<double>(tv.tv_usec); };
@@ -121,18 +115,14 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     int report[2];
     if (pipe(report) != 0) return 1;
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("TERM", "xterm-256color", 1);
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-    if (pid < 0) return 1;
-    if (pid == 0) {
+    testutil::PtySession::Options o;  // 80x25, TERM=xterm-256color, LC_ALL=C.UTF-8
+    o.body = [&] {
         close(report[0]);
-        _exit(child(report[1], seconds));
-    }
+        return child(report[1], seconds);
+    };
+    testutil::PtySession session("term_bench", {}, o);
+    const int master = session.master();
+    if (master < 0) return 1;
     close(report[1]);
 
     long bytes[3] = {0, 0, 0};  // before A (first frame), A..B (redraws), B..C (clock)
@@ -158,8 +148,8 @@ int main(int argc, char** argv) {
         }
     }
     drain(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    session.wait_exit(10);
+    const int status = session.status();
 
     double wall = 0, cpu_us = 0;
     long returns = 0, vol = 0, invol = 0;

@@ -17,16 +17,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace testutil {
+#include "now.h"
 
-inline double now_s() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+namespace testutil {
 
 class PtySession {
   public:
@@ -45,6 +42,11 @@ class PtySession {
         bool stdout_to_pipe = false;
         // The program's argv[0], if not `bin`.
         std::string argv0;
+        // SIGHUP ignored in the program, as under nohup.
+        bool ignore_sighup = false;
+        // Run in the child, on the pty, instead of `bin` (a benchmark's
+        // console code in-process); its result is the exit code.
+        std::function<int()> body;
     };
 
     PtySession(const std::string& bin, const std::vector<std::string>& args, const Options& o) {
@@ -119,6 +121,8 @@ class PtySession {
             setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("COLORTERM");
             for (const auto& e : o.env) putenv(strdup(e.c_str()));
+            if (o.ignore_sighup) ::signal(SIGHUP, SIG_IGN);
+            if (o.body) _exit(o.body());
             std::vector<char*> argv{
                 const_cast<char*>(o.argv0.empty() ? bin.c_str() : o.argv0.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -162,6 +166,9 @@ class PtySession {
     }
 
     pid_t pid() const { return pid_; }
+    // The terminal's side, non-blocking, for a reader of its own (a
+    // benchmark that counts the bytes).
+    int master() const { return master_; }
     const termios& initial_termios() const { return initial_; }
     termios current_termios() const {
         termios t{};
@@ -259,6 +266,15 @@ class PtySession {
         }
         if (master_ >= 0) read_available();
         return true;
+    }
+
+    // Waits for the program to end, however long that takes, in one
+    // waitpid (no polling: a benchmark times how fast the end comes).
+    void wait_end() {
+        if (exited_) return;
+        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        exited_ = true;
     }
 
     int status() const { return status_; }

@@ -1,19 +1,19 @@
-// Runs one of the real programs as a child process, detached from any
-// terminal (its own session), with standard input from /dev/null and both
-// output streams captured.
+// Runs one of the real programs as a child process (child.h), detached from
+// any terminal (its own session), with standard input from /dev/null and
+// both output streams captured; and the files and directories of a test.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "child.h"
 
 namespace testutil {
 
@@ -42,25 +42,16 @@ inline Result run(const std::string& bin, const std::vector<std::string>& args,
                   const std::vector<std::string>& env = {}, const char* argv0 = nullptr) {
     const auto out_path = dir / ".stdout";
     const auto err_path = dir / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("LC_ALL", lc_all, 1);
-        for (const auto& e : env) putenv(strdup(e.c_str()));
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(argv0 != nullptr ? argv0 : bin.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
-    }
+    Child c;
+    c.argv = {bin};
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.dir = dir.string();
+    c.fds[1] = out_path.string();
+    c.fds[2] = err_path.string();
+    c.lc_all = lc_all;
+    c.env = env;
+    if (argv0 != nullptr) c.argv0 = argv0;
+    const pid_t pid = spawn(c);
     int status = 0;
     waitpid(pid, &status, 0);
     Result r;

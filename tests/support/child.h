@@ -1,6 +1,8 @@
 // Starts one of the real programs as a child in a directory of its own, with
 // any of the standard descriptors closed or sent to a file, optionally held
-// back until released, so that tests can start several at one moment.
+// back until released, so that tests can start several at one moment. With
+// PtySession (pty_session.h), the one way the kit starts a program: this one
+// without a terminal, that one on a pseudo-terminal of its own.
 #pragma once
 
 #include <fcntl.h>
@@ -24,15 +26,34 @@ struct Child {
     // When set: a pipe whose write end the test closes to release the child,
     // which waits for that before exec.
     int release[2] = {-1, -1};
+    std::string lc_all = "C.UTF-8";  // the child's LC_ALL
+    std::vector<std::string> env;    // "NAME=value" added to its environment
+    std::string argv0;               // its argv[0], if not argv[0]'s path
 };
 
-// Forks and execs; the child has a session of its own and LC_ALL=C.UTF-8.
-// Only async-signal-safe calls happen between fork and exec.
+// Forks and execs; the child has a session of its own and the environment
+// of this process with the locale and `env` of `c`. Only async-signal-safe
+// calls happen between fork and exec: everything is prepared before.
 inline pid_t spawn(const Child& c) {
     std::vector<char*> argv;
     for (const auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    if (!c.argv0.empty()) argv[0] = const_cast<char*>(c.argv0.c_str());
     argv.push_back(nullptr);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    std::vector<std::string> added = {"LC_ALL=" + c.lc_all};
+    added.insert(added.end(), c.env.begin(), c.env.end());
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string var = *e;
+        const std::string name = var.substr(0, var.find('=') + 1);
+        bool replaced = false;
+        for (const auto& a : added) replaced = replaced || a.starts_with(name);
+        if (!replaced) envs.push_back(var);
+    }
+    envs.insert(envs.end(), added.begin(), added.end());
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* path = c.argv[0].c_str();
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setsid();
@@ -71,7 +92,7 @@ inline pid_t spawn(const Child& c) {
         }
         close(c.release[0]);
     }
-    execv(argv[0], argv.data());
+    execve(path, argv.data(), envp.data());
     _exit(127);
 }
 
