@@ -215,6 +215,7 @@ class ScannerRun : public ::testing::Test {
     // that one test can make several runs.
     void fresh_console() {
         console_ = std::make_unique<con::ScriptedConsole>();
+        console_->stdout_to_screen = stdout_to_screen;
         console_->on_walk_disk = [this] { walked(); };
         con::install(console_.get());
         walks.clear();
@@ -246,10 +247,11 @@ class ScannerRun : public ::testing::Test {
     void set_count(const std::string& content) { testutil::write_file("leerbau.1", content); }
 
     // Runs main with "-h" (placeholders, no hardware). True when the program
-    // ended by itself (with 0), false when the script ran out of keys.
+    // ended by itself (with 0), false when the script ran out of keys: a
+    // run that reaches the menu with no keys in the script ends there.
     bool run() { return run_with({"-h"}); }
 
-    // Runs main with the arguments `args`.
+    // Runs main with the arguments `args`, with the same answer.
     bool run_with(std::vector<std::string> args) {
         std::vector<char*> argv;
         std::string name = "scanner";
@@ -263,6 +265,10 @@ class ScannerRun : public ::testing::Test {
         }
         return true;
     }
+
+    // Standard output on the screen, as on a terminal; false: captured
+    // (captured_stdout). Set before SetUp, or before fresh_console.
+    bool stdout_to_screen = true;
 
     // The virtual moments at which the disk walk was started.
     std::vector<int64_t> walks;

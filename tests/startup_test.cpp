@@ -5,14 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "run_program.h"
 #include "scanner.h"
-#include "scripted.h"
-#include "text.h"
+#include "screens_fixture.h"
 
 namespace {
 
@@ -39,40 +37,15 @@ TEST(Startup, ProbeSwitch) {
     }
 }
 
-// Runs the scanner in-process in a directory of its own.
-class StartupRun : public ::testing::Test {
+// The scanner in-process, as the screen tests run it, but with no count
+// file to begin with and standard output captured instead of shown.
+class StartupRun : public screens::ScannerRun {
   protected:
     void SetUp() override {
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-        text::set_locale_utf8(true);
-        fresh_console();
+        stdout_to_screen = false;
+        ScannerRun::SetUp();
+        std::filesystem::remove("leerbau.1");
     }
-
-    void fresh_console() {
-        console_ = std::make_unique<con::ScriptedConsole>();
-        console_->stdout_to_screen = false;
-        con::install(console_.get());
-    }
-    void TearDown() override { std::filesystem::current_path(old_); }
-
-    // Runs main with no keys in the script: a run that reaches the menu ends
-    // when the menu first waits for a key.
-    bool run(std::vector<const char*> args = {}) {
-        std::vector<char*> argv = {const_cast<char*>("scanner")};
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        try {
-            EXPECT_EQ(scanner::main(static_cast<int>(argv.size() - 1), argv.data()), 0);
-        } catch (const con::ScriptedConsole::ScriptEnded&) {
-            return true;  // waiting in the menu
-        }
-        return false;
-    }
-
-    testutil::TempDir dir_;
-    std::filesystem::path old_;
-    std::unique_ptr<con::ScriptedConsole> console_;
 };
 
 TEST_F(StartupRun, CountFileDecides) {
@@ -96,36 +69,36 @@ TEST_F(StartupRun, CountFileDecides) {
         std::filesystem::remove_all("leerbau.1");
         if (c.content) testutil::write_file("leerbau.1", c.content);
         fresh_console();
-        run();
-        EXPECT_EQ(console_->captured_stdout, c.message);
+        run_with({});
+        EXPECT_EQ(console().captured_stdout, c.message);
         EXPECT_EQ(scanner::anzahl, c.count);
         if (*c.message != '\0') {
             // Nothing is drawn before or after a start-up message.
-            EXPECT_FALSE(console_->screen_taken());
+            EXPECT_FALSE(console().screen_taken());
         }
         // Whatever the count file says, the hardware summary is filled.
         EXPECT_NE(scanner::CPU[0], '\0');
         EXPECT_STREQ(scanner::BIOS, "c000h");
         // The cursor is hidden from the start.
-        EXPECT_FALSE(console_->screen().cursor_visible());
+        EXPECT_FALSE(console().screen().cursor_visible());
     }
 }
 
 TEST_F(StartupRun, OnlyARegularFileIsACountFile) {
     std::filesystem::create_directory("leerbau.1");
-    run();
-    EXPECT_EQ(console_->captured_stdout, kMissing);
+    run_with({});
+    EXPECT_EQ(console().captured_stdout, kMissing);
     std::filesystem::remove("leerbau.1");
     ASSERT_EQ(mkfifo("leerbau.1", 0600), 0);  // no writer: opening must not hang
     fresh_console();
-    run();
-    EXPECT_EQ(console_->captured_stdout, kMissing);
+    run_with({});
+    EXPECT_EQ(console().captured_stdout, kMissing);
 }
 
 TEST_F(StartupRun, StartTimeIsNoted) {
-    console_->set_clock(2026, 12, 23, 9, 5, 3, 42);
+    console().set_clock(2026, 12, 23, 9, 5, 3, 42);
     testutil::write_file("leerbau.1", "99\n");
-    run();
+    run_with({});
     EXPECT_EQ(scanner::first_zeit.ti_hour, 9);
     EXPECT_EQ(scanner::first_zeit.ti_min, 5);
     EXPECT_EQ(scanner::first_zeit.ti_sec, 3);
@@ -133,8 +106,8 @@ TEST_F(StartupRun, StartTimeIsNoted) {
 }
 
 TEST_F(StartupRun, SwitchGivesPlaceholdersEvenWithoutCountFile) {
-    run({"-h"});
-    EXPECT_EQ(console_->captured_stdout, kMissing);
+    run_with({"-h"});
+    EXPECT_EQ(console().captured_stdout, kMissing);
     EXPECT_STREQ(scanner::CPU, "???");
     EXPECT_STREQ(scanner::floppy, "???");
     EXPECT_STREQ(scanner::BIOS, "???");
