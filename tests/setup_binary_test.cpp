@@ -17,6 +17,7 @@
 
 #include "child.h"
 #include "countfile.h"
+#include "messages.h"
 #include "run_program.h"
 
 namespace {
@@ -25,9 +26,9 @@ namespace fs = std::filesystem;
 using testutil::read_file;
 using testutil::write_file;
 
-const std::string kOk = "\nSETUP erfolgreich beendet\n";
-const std::string kDone = "\nSETUP wurde auf diesen Rechner schon durchgeführt\n";
-const std::string kNotWritten = "\nKann die Anzahl nicht in LEERBAU.1 schreiben\n";
+using said::kDone;
+using said::kNotWritten;
+using said::kOk;
 
 struct Outcome {
     int exit_code = -1;  // -1 when ended by a signal
@@ -127,7 +128,7 @@ TEST_F(SetupBinary, DeliveredThenSetUp) {
     fs::remove(count_file());
     const Outcome missing = run_setup(dir_.path());
     EXPECT_EQ(missing.exit_code, 0);
-    EXPECT_EQ(missing.out, "\nKann Datei LEERBAU.1 nicht finden\n");
+    EXPECT_EQ(missing.out, said::kMissing);
     EXPECT_FALSE(fs::exists(count_file()));
 }
 

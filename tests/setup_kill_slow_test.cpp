@@ -16,6 +16,7 @@
 
 #include "child.h"
 #include "countfile.h"
+#include "messages.h"
 #include "run_program.h"
 
 namespace {
@@ -25,9 +26,9 @@ using testutil::read_file;
 using testutil::write_file;
 
 const std::string kOld = "99\n";
-const std::string kOk = "\nSETUP erfolgreich beendet\n";
-const std::string kDone = "\nSETUP wurde auf diesen Rechner schon durchgeführt\n";
-const std::string kNotSetUp = "\nSie müssen erst SETUP starten\n";
+using said::kDone;
+using said::kNotSetUp;
+using said::kOk;
 
 std::string strace_path() {
     for (const char* p : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {

@@ -25,6 +25,7 @@
 
 #include "countfile.h"
 #include "countfile_write.h"
+#include "messages.h"
 #include "rand15.h"
 #include "run_program.h"
 
@@ -34,10 +35,29 @@ namespace fs = std::filesystem;
 using testutil::read_file;
 using testutil::write_file;
 
-const std::string kMissing = countfile::kMissingMessage;
-const std::string kDone(setup::kAlreadyDone);
-const std::string kOk(setup::kSucceeded);
-const std::string kNotWritten(setup::kNotWritten);
+using said::kDone;
+using said::kMissing;
+using said::kNotWritten;
+using said::kOk;
+
+// The programs' constants say what the kit restates (messages.h).
+TEST(SetupMessages, TheConstantsAreTheTextsUsersRead) {
+    const struct {
+        std::string_view constant;
+        const std::string& text;
+    } cases[] = {
+        {countfile::kMissingMessage, said::kMissing},
+        {setup::kAlreadyDone, said::kDone},
+        {setup::kSucceeded, said::kOk},
+        {setup::kNotWritten, said::kNotWritten},
+        {setup::kNotDurable, said::kNotDurable},
+        {setup::kSymlink, said::kSymlink},
+        {setup::kHardLink, said::kHardLink},
+        {setup::kTooLarge, said::kTooLarge},
+        {setup::kNoNewFile, said::kNoNewFile},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.constant, c.text);
+}
 
 // The values of a file in the form setup writes: 400 lines of 0 to 19, each
 // "%d\n". Empty when the text is not in that form.
@@ -227,7 +247,7 @@ TEST_F(SetupRun, CountFileFarTooLarge) {
     write_file(file, "99\n");
     fs::resize_file(file, setup::kMaxCountFileSize + 1);  // sparse: costs no disk
     EXPECT_EQ(run(), setup::kExitNotWritten);
-    EXPECT_EQ(out, std::string(setup::kTooLarge));
+    EXPECT_EQ(out, said::kTooLarge);
     EXPECT_EQ(fs::file_size(file), static_cast<uintmax_t>(setup::kMaxCountFileSize + 1));
     EXPECT_EQ(read_file(file).substr(0, 3), "99\n");
 }
@@ -279,7 +299,7 @@ TEST_F(SetupRun, CountFileOfOtherKinds) {
     write_file(at("shared.1"), "99\n");
     fs::create_symlink("shared.1", file);
     EXPECT_EQ(run(), setup::kExitNotWritten);
-    EXPECT_EQ(out, std::string(setup::kSymlink));
+    EXPECT_EQ(out, said::kSymlink);
     EXPECT_EQ(read_file(at("shared.1")), "99\n");
     EXPECT_TRUE(fs::is_symlink(file));
 }
@@ -367,8 +387,8 @@ int fault_rename(int from_dir, const char* from, int to_dir, const char* to) {
 const countfile::Io kFaultIo = {fault_create, fault_write, fault_fchmod, fault_fsync, fault_rename};
 
 TEST_F(SetupRun, WriteFailsAtEachStep) {
-    const std::string no_new_file(setup::kNoNewFile);
-    const std::string not_durable(setup::kNotDurable);
+    const std::string& no_new_file = said::kNoNewFile;
+    const std::string& not_durable = said::kNotDurable;
     const struct {
         Fault fault;
         int exit_code;
@@ -440,7 +460,7 @@ TEST_F(SetupRun, HardLinkNotWritten) {
     write_file(at("copy.1"), "99\n");
     fs::create_hard_link(at("copy.1"), at(countfile::kName));
     EXPECT_EQ(run(), setup::kExitNotWritten);
-    EXPECT_EQ(out, std::string(setup::kHardLink));
+    EXPECT_EQ(out, said::kHardLink);
     EXPECT_EQ(read_file(at("copy.1")), "99\n");
     EXPECT_EQ(fs::hard_link_count(at(countfile::kName)), 2u);
 }

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "run_program.h"
 #include "scanner.h"
 #include "screens_fixture.h"
 
 namespace {
 
-const std::string kMissing = "\nKann Datei LEERBAU.1 nicht finden\n";
-const std::string kNotSetUp = "\nSie müssen erst SETUP starten\n";
+using said::kMissing;
+using said::kNotSetUp;
 
 TEST(Startup, ProbeSwitch) {
     const struct {

@@ -1,0 +1,37 @@
+// What the programs say on standard output, restated here once, word for
+// word, for every test that checks it.
+//
+// The tests restate the messages instead of reading the programs' own
+// constants (countfile.h, setup.h): a user reads the text, not the
+// constant, and a test that took its expectation from the program would
+// follow any change of it without a sound. One test (setup_test.cpp)
+// checks that the constants are these texts, so the two cannot drift apart
+// unnoticed either.
+#pragma once
+
+#include <string>
+
+namespace said {
+
+// Both programs, when there is no count file.
+inline const std::string kMissing = "\nKann Datei LEERBAU.1 nicht finden\n";
+// The scanner, while the count file is as delivered.
+inline const std::string kNotSetUp = "\nSie müssen erst SETUP starten\n";
+
+// setup.
+inline const std::string kOk = "\nSETUP erfolgreich beendet\n";
+inline const std::string kDone = "\nSETUP wurde auf diesen Rechner schon durchgeführt\n";
+inline const std::string kNotWritten = "\nKann die Anzahl nicht in LEERBAU.1 schreiben\n";
+inline const std::string kNotDurable =
+    "\nDie Anzahl steht in LEERBAU.1, ist aber nicht sicher auf der Platte\n";
+inline const std::string kSymlink =
+    "\nLEERBAU.1 ist ein symbolischer Link, SETUP schreibt nicht hinein\n";
+inline const std::string kHardLink =
+    "\nLEERBAU.1 hat weitere Namen (harter Link), SETUP schreibt nicht hinein\n";
+inline const std::string kTooLarge =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: die Datei ist zu groß (über 16 MiB)\n";
+inline const std::string kNoNewFile =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: im Verzeichnis kann keine neue Datei "
+    "angelegt werden\n";
+
+}  // namespace said
