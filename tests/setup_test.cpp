@@ -328,8 +328,11 @@ struct Fault {
     int create_error = 0;  // errno of the first attempt to make the new file; 0 for none
     int write_after = -1;  // bytes that go out before writing fails with ENOSPC; -1 never
     int write_chunk = 0;   // short writes of this size; 0 for whole
+    int attrs_error = 0;   // errno of copying the ACL and attributes; 0 for none
     bool fail_fchmod = false;
     int fail_fsync_call = 0;  // 1-based number of the failing fsync (1: file, 2: directory)
+    int fsync_error = EIO;
+    int close_error = 0;  // errno of closing the new file (after it is closed); 0 for none
     bool fail_rename = false;
 };
 Fault g_fault;
@@ -350,25 +353,38 @@ ssize_t fault_write(int fd, const void* buf, size_t n) {
         if (g_written >= g_fault.write_after) return fail_with(ENOSPC);
         n = std::min<size_t>(n, static_cast<size_t>(g_fault.write_after - g_written));
     }
-    if (g_fault.write_chunk > 0) n = std::min<size_t>(n, static_cast<size_t>(g_fault.write_chunk));
+    if (g_fault.write_chunk > 0 && n > static_cast<size_t>(g_fault.write_chunk)) {
+        g_failed = true;  // a short write is what this row is about
+        n = static_cast<size_t>(g_fault.write_chunk);
+    }
     const ssize_t done = ::write(fd, buf, n);
     if (done > 0) g_written += done;
     return done;
+}
+int fault_copy_attrs(int from, int to) {
+    return g_fault.attrs_error != 0 ? fail_with(g_fault.attrs_error)
+                                    : countfile::system_io().copy_attrs(from, to);
 }
 int fault_fchmod(int fd, mode_t mode) {
     return g_fault.fail_fchmod ? fail_with(EPERM) : ::fchmod(fd, mode);
 }
 int fault_fsync(int fd) {
-    return ++g_fsyncs == g_fault.fail_fsync_call ? fail_with(EIO) : ::fsync(fd);
+    return ++g_fsyncs == g_fault.fail_fsync_call ? fail_with(g_fault.fsync_error) : ::fsync(fd);
+}
+int fault_close(int fd) {
+    const int r = ::close(fd);
+    return g_fault.close_error != 0 ? fail_with(g_fault.close_error) : r;
 }
 int fault_rename(int from_dir, const char* from, int to_dir, const char* to) {
     return g_fault.fail_rename ? fail_with(EIO) : ::renameat(from_dir, from, to_dir, to);
 }
-const countfile::Io kFaultIo = {fault_create, fault_write, fault_fchmod, fault_fsync, fault_rename};
+const countfile::Io kFaultIo = {fault_create, fault_write, fault_copy_attrs, fault_fchmod,
+                                fault_fsync,  fault_close, fault_rename};
 
 TEST_F(SetupRun, WriteFailsAtEachStep) {
     const std::string no_new_file(setup::kNoNewFile);
     const std::string not_durable(setup::kNotDurable);
+    const std::string attrs_lost(setup::kAttrsLost);
     const struct {
         Fault fault;
         int exit_code;
@@ -379,10 +395,24 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         {{.what = "disk full when making the file", .create_error = ENOSPC}, 1, kNotWritten},
         {{.what = "disk full at the first byte", .write_after = 0}, 1, kNotWritten},
         {{.what = "disk full after 10 bytes", .write_after = 10}, 1, kNotWritten},
+        {{.what = "ACL cannot be set", .attrs_error = EPERM}, 1, attrs_lost},
+        {{.what = "attributes not supported", .attrs_error = ENOTSUP}, 1, attrs_lost},
         {{.what = "permission bits cannot be set", .fail_fchmod = true}, 1, kNotWritten},
         {{.what = "flush of the new file fails", .fail_fsync_call = 1}, 1, kNotWritten},
+        {{.what = "close of the new file fails (NFS)", .close_error = EIO}, 1, kNotWritten},
+        {{.what = "close: disk quota", .close_error = EDQUOT}, 1, kNotWritten},
         {{.what = "rename fails", .fail_rename = true}, 1, kNotWritten},
-        {{.what = "flush of the directory fails", .fail_fsync_call = 2}, 2, not_durable},
+        // The directory's flush, by its errno: an I/O error, or a file
+        // system shut down after one, leaves the rename unsure; one that
+        // cannot flush a directory at all has done what it can.
+        {{.what = "directory flush: EIO", .fail_fsync_call = 2, .fsync_error = EIO}, 2, not_durable},
+        {{.what = "directory flush: EROFS", .fail_fsync_call = 2, .fsync_error = EROFS},
+         2,
+         not_durable},
+        {{.what = "directory flush: EINVAL", .fail_fsync_call = 2, .fsync_error = EINVAL}, 0, kOk},
+        {{.what = "directory flush: ENOTSUP", .fail_fsync_call = 2, .fsync_error = ENOTSUP},
+         0,
+         kOk},
         // No failure: a name that is taken is passed over, short writes go on.
         {{.what = "first name taken", .create_error = EEXIST}, 0, kOk},
         {{.what = "short writes", .write_chunk = 7}, 0, kOk},
@@ -397,9 +427,13 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
 
         EXPECT_EQ(run(4711, &kFaultIo), c.exit_code);
         EXPECT_EQ(out, c.message);
-        if (c.exit_code == setup::kExitNotWritten) {
-            EXPECT_TRUE(g_failed) << "the fault was not reached";
+        EXPECT_TRUE(g_failed) << "the fault was not reached";
+        if (c.exit_code == setup::kExitOk) {
+            EXPECT_EQ(events, (std::vector<std::string>{"delay 2000", "print"}));
+        } else {
             EXPECT_EQ(events, std::vector<std::string>{"print"}) << "no pause, one message";
+        }
+        if (c.exit_code == setup::kExitNotWritten) {
             EXPECT_EQ(count_file(), old) << "the old file stays";
         } else {
             EXPECT_EQ(lines_of(count_file()).size(), 400u) << "the new content is in place";
@@ -409,6 +443,54 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         for (const auto& e : fs::directory_iterator(dir_.path()))
             names.push_back(e.path().filename());
         EXPECT_EQ(names, std::vector<std::string>{countfile::kName});
+    }
+}
+
+// Someone who may write the directory puts something else under the new
+// file's name after it was written and before the rename. That is neither
+// installed nor removed, and the old file stays.
+enum class Swap { Symlink, OtherFile, Removed };
+Swap g_swap;
+std::string g_swap_dir;
+int swap_then_close(int fd) {
+    for (const auto& e : fs::directory_iterator(g_swap_dir)) {
+        const std::string n = e.path().filename();
+        if (n.rfind(".leerbau.1.neu-", 0) != 0) continue;
+        fs::remove(e.path());
+        if (g_swap == Swap::Symlink) fs::create_symlink("/etc/passwd", e.path());
+        if (g_swap == Swap::OtherFile) write_file(e.path(), "0\n");
+    }
+    return ::close(fd);
+}
+
+TEST_F(SetupRun, NewFileSwappedBeforeTheRename) {
+    countfile::Io io = countfile::system_io();
+    io.close = swap_then_close;
+    g_swap_dir = dir_.path();
+    const struct {
+        const char* what;
+        Swap swap;
+        size_t left;  // names in the directory afterwards
+    } cases[] = {
+        {"a symbolic link in its place", Swap::Symlink, 2},
+        {"another file in its place", Swap::OtherFile, 2},
+        {"removed", Swap::Removed, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(at(countfile::kName), "99\n");
+        g_swap = c.swap;
+        EXPECT_EQ(run(4711, &io), setup::kExitNotWritten);
+        EXPECT_EQ(out, std::string(setup::kSwapped));
+        EXPECT_EQ(events, std::vector<std::string>{"print"}) << "no pause";
+        EXPECT_FALSE(fs::is_symlink(at(countfile::kName)));
+        EXPECT_EQ(count_file(), "99\n");
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path());
+        EXPECT_EQ(names.size(), c.left) << "what was swapped in is left where it was";
+        for (const auto& p : names) {
+            if (p.filename() != countfile::kName) fs::remove(p);
+        }
     }
 }
 
@@ -453,11 +535,12 @@ TEST_F(SetupRun, TwoSetupsAtOnce) {
         const char* what;
         int second_after_ms;  // when the second starts, after the first holds
         int hold_ms;          // how long the first is held
+        bool notice;          // the second says that it waits (after a second)
     } cases[] = {
-        {"second starts at the same moment", 0, 50},
-        {"second starts during a short hold", 10, 100},
-        {"second starts during a long hold", 100, 400},
-        {"second waits long before the first goes on", 0, 1000},
+        {"second starts at the same moment", 0, 50, false},
+        {"second starts during a short hold", 10, 100, false},
+        {"second starts during a long hold", 100, 400, false},
+        {"second waits long before the first goes on", 0, 1800, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -486,7 +569,8 @@ TEST_F(SetupRun, TwoSetupsAtOnce) {
         first.join();
 
         EXPECT_EQ(out1, kOk);
-        EXPECT_EQ(out2, kDone) << "the second must wait, then find the file set up";
+        EXPECT_EQ(out2, (c.notice ? std::string(setup::kWaitingForLock) : "") + kDone)
+            << "the second must wait, then find the file set up";
         EXPECT_EQ(second, 0);
         EXPECT_FALSE(second_reached_write);
         const std::vector<int> lines = lines_of(count_file());
