@@ -5,6 +5,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -515,6 +520,127 @@ TEST_F(SetupRun, ReplacedWithTheOldPermissions) {
         EXPECT_EQ(countfile::read_first_value(before), 99);
         ::close(before);
     }
+}
+
+// Names that are no regular file, for both names setup opens: leerbau.1
+// then counts as missing, leerbau#.exe as absent, and neither is opened at
+// all (inotify sees every open of the node behind the name), as some
+// devices act on the open alone.
+TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
+    enum Kind { Fifo, LinkToFifo, Device, LinkToDevice, LinkToDevNull, Directory, Socket };
+    const struct {
+        const char* what;
+        Kind kind;
+    } kinds[] = {
+        {"a FIFO", Fifo},
+        {"a symbolic link to a FIFO", LinkToFifo},
+        {"a character device", Device},
+        {"a symbolic link to a character device", LinkToDevice},
+        {"a symbolic link to /dev/null", LinkToDevNull},
+        {"a directory", Directory},
+        {"a socket", Socket},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const char* name : {countfile::kName, setup::kOldProgram}) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(name) + " is " + k.what);
+            if ((k.kind == Device || k.kind == LinkToDevice) && !root) {
+                ADD_FAILURE() << "making a device needs root (CI runs as root)";
+                continue;
+            }
+            testutil::TempDir d;
+            ASSERT_EQ(::close(dirfd_), 0);
+            dirfd_ = ::open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(dirfd_, 0);
+            const fs::path node = d.path() / (k.kind == LinkToFifo || k.kind == LinkToDevice
+                                                  ? "node"
+                                                  : name);
+            const fs::path named = d.path() / name;
+            int sock = -1;
+            switch (k.kind) {
+                case Fifo:
+                case LinkToFifo:
+                    ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
+                    break;
+                case Device:
+                case LinkToDevice:
+                    // A copy of /dev/null: harmless however often opened.
+                    if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+                        ADD_FAILURE() << "mknod: " << std::strerror(errno);
+                        continue;
+                    }
+                    break;
+                case LinkToDevNull:
+                    fs::create_symlink("/dev/null", named);
+                    break;
+                case Directory:
+                    fs::create_directory(named);
+                    break;
+                case Socket: {
+                    sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    sockaddr_un sa{};
+                    sa.sun_family = AF_UNIX;
+                    const std::string path = named.string();
+                    ASSERT_LT(path.size(), sizeof sa.sun_path);
+                    std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+                    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+                    break;
+                }
+            }
+            if (k.kind == LinkToFifo || k.kind == LinkToDevice) fs::create_symlink("node", named);
+            const bool watched = k.kind != LinkToDevNull && k.kind != Socket;
+            const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(in, 0);
+            if (watched) {
+                ASSERT_GE(::inotify_add_watch(in, node.c_str(), IN_OPEN), 0);
+            }
+            const bool count_file = name == std::string(countfile::kName);
+            if (!count_file) write_file(d.path() / countfile::kName, "99\n");
+
+            EXPECT_EQ(run(), 0);
+            EXPECT_EQ(out, count_file ? kMissing : kOk);
+            char events_buf[4096];
+            EXPECT_LT(::read(in, events_buf, sizeof events_buf), 0) << "opened";
+            ::close(in);
+            if (sock >= 0) ::close(sock);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(named))) << "left where it is";
+            EXPECT_FALSE(fs::exists(d.path() / setup::kTempFile));
+        }
+    }
+}
+
+// The lock ends with the replacement, before the pause: a second setup that
+// waits for it goes on while the first still pauses.
+TEST_F(SetupRun, LockNotHeldThroughThePause) {
+    write_file(at(countfile::kName), "99\n");
+    std::promise<void> holding, second_done;
+    std::string second_out;
+    std::thread second;
+    bool second_ended_in_pause = false;
+    setup::Options first;
+    first.dir = dirfd_;
+    first.seed = 1;
+    first.print = [](std::string_view) {};
+    first.before_write = [&] {
+        // The second starts while the first holds the lock before writing.
+        second = std::thread([&] {
+            setup::Options o;
+            o.dir = dirfd_;
+            o.delay = [](int) {};
+            o.print = [&](std::string_view s) { second_out += s; };
+            setup::run(o);
+            second_done.set_value();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    first.delay = [&](int) {
+        second_ended_in_pause = second_done.get_future().wait_for(std::chrono::seconds(5)) ==
+                                std::future_status::ready;
+    };
+    EXPECT_EQ(setup::run(first), 0);
+    second.join();
+    EXPECT_TRUE(second_ended_in_pause) << "the second waited for the first's pause";
+    EXPECT_EQ(second_out, kDone);
 }
 
 // A user as a test can become one: ids, with the groups a login gives.
