@@ -138,8 +138,7 @@ TEST_F(Package, ProgramsAndPagesRunFromTheUnpackedTree) {
         const std::string bin = (root_ / "usr/games" / p.prog).string();
         const auto v = testutil::run(bin, {"--version"}, play.path());
         EXPECT_EQ(v.exit_code, 0);
-        EXPECT_EQ(v.out, std::string(p.prog) + " (Leerbau-Scanner) " +
-                             std::string(info::kVersion) +
+        EXPECT_EQ(v.out, std::string(p.prog) + " (Leerbau-Scanner) " + std::string(info::kVersion) +
                              "\nCopyright (C) 2026 the Leerbau-Scanner authors\n"
                              "Lizenz MIT (Expat) <https://opensource.org/license/mit>, ohne "
                              "Gewährleistung.\n");

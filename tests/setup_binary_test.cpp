@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/file.h>
 #include <poll.h>
-#include <sys/ioctl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,8 +161,8 @@ TEST_F(SetupBinary, FileSizeLimit) {
 // setup says so once on standard error and ends with the exit code that
 // tells what became of the count file, never by SIGXFSZ.
 TEST(SetupFileSizeLimit, MessageToAFileBeyondTheLimit) {
-    const std::string too_large = "setup: Fehler beim Schreiben: " +
-                                  std::string(std::strerror(EFBIG)) + "\n";
+    const std::string too_large =
+        "setup: Fehler beim Schreiben: " + std::string(std::strerror(EFBIG)) + "\n";
     const struct {
         const char* what;
         rlim_t limit;
@@ -417,8 +417,7 @@ TEST(ClosedStandardStreams, ScannerStandardErrorIsNotTheTerminal) {
     ::close(slave);
     std::string screen;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (screen.find("tarten") == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
+    while (screen.find("tarten") == std::string::npos && std::chrono::steady_clock::now() < end) {
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
         char buf[4096];

@@ -5,12 +5,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -411,7 +411,9 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         // The directory's flush, by its errno: an I/O error, or a file
         // system shut down after one, leaves the rename unsure; one that
         // cannot flush a directory at all has done what it can.
-        {{.what = "directory flush: EIO", .fail_fsync_call = 2, .fsync_error = EIO}, 2, not_durable},
+        {{.what = "directory flush: EIO", .fail_fsync_call = 2, .fsync_error = EIO},
+         2,
+         not_durable},
         {{.what = "directory flush: EROFS", .fail_fsync_call = 2, .fsync_error = EROFS},
          2,
          not_durable},
@@ -552,9 +554,8 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
             ASSERT_EQ(::close(dirfd_), 0);
             dirfd_ = ::open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
             ASSERT_GE(dirfd_, 0);
-            const fs::path node = d.path() / (k.kind == LinkToFifo || k.kind == LinkToDevice
-                                                  ? "node"
-                                                  : name);
+            const fs::path node =
+                d.path() / (k.kind == LinkToFifo || k.kind == LinkToDevice ? "node" : name);
             const fs::path named = d.path() / name;
             int sock = -1;
             switch (k.kind) {
@@ -634,8 +635,8 @@ TEST_F(SetupRun, LockNotHeldThroughThePause) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     };
     first.delay = [&](int) {
-        second_ended_in_pause = second_done.get_future().wait_for(std::chrono::seconds(5)) ==
-                                std::future_status::ready;
+        second_ended_in_pause =
+            second_done.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     };
     EXPECT_EQ(setup::run(first), 0);
     second.join();

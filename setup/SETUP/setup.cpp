@@ -10,8 +10,8 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <thread>
 
