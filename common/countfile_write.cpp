@@ -150,8 +150,8 @@ bool group_has_more(mode_t mode) {
 }
 
 // The new file's owner and group as the old file's, as far as we may: the
-// owner needs privilege; the group only membership (or ownership of the
-// file by root). Returns false when the group could not be kept.
+// owner needs privilege; the group, on a file of our own, only that we are
+// in it. Returns false when the group could not be kept.
 bool keep_owner_and_group(int fd, const struct stat& old) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) return false;
