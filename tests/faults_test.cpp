@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 #include "run_program.h"
@@ -206,6 +207,36 @@ TEST_F(Scanner, HeldOutputThenTerm) {
         EXPECT_EQ(WTERMSIG(s.status()), SIGTERM);
         EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
     }
+}
+
+// Descriptors so short that the terminal's second, non-blocking descriptor
+// cannot be opened: the handler's give-back must still not wait for held
+// output. The limit is the smallest at which the menu comes up at all.
+TEST_F(Scanner, HeldOutputThenTermAtTheDescriptorLimit) {
+    std::unique_ptr<PtySession> s;
+    for (int limit = 4; limit <= 32 && !s; ++limit) {
+        auto o = opts();
+        o.max_fds = limit;
+        auto tried = std::make_unique<PtySession>(SCANNER_BIN, std::vector<std::string>{}, o);
+        const double end = testutil::now_s() + 5;
+        while (!tried->wait_for("ilfe", 0.05)) {
+            if (tried->wait_exit(0) || testutil::now_s() >= end) break;
+        }
+        if (tried->output().find("ilfe") != std::string::npos) s = std::move(tried);
+    }
+    ASSERT_TRUE(s) << "the menu never came up";
+    s->settle(0.2);
+    // Standard input, output and error, and the console's one descriptor.
+    ASSERT_EQ(s->descriptors_on_terminal(), 4) << "not squeezed to one terminal descriptor";
+    s->hold_output();
+    s->pump(1.5);  // the clock's next write is held
+    s->signal(SIGTERM);
+    const bool ended = s->wait_exit(1.0);
+    s->resume_output();
+    ASSERT_TRUE(ended) << "still running with the output held";
+    ASSERT_TRUE(WIFSIGNALED(s->status())) << "status " << s->status();
+    EXPECT_EQ(WTERMSIG(s->status()), SIGTERM);
+    EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
 }
 
 // The scan's walk over a tree with a mount point whose file system never
