@@ -239,6 +239,30 @@ TEST_F(Scanner, HeldOutputThenTermAtTheDescriptorLimit) {
     EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
 }
 
+// Mouse tracking left on by a program that crashed: clicks on the menu in
+// every encoding, with payloads that read as "a" and Enter, run nothing.
+TEST_F(Scanner, MouseClicksAtTheMenuAreNoKeys) {
+    PtySession s(SCANNER_BIN, {}, opts());
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.settle(0.2);
+    const size_t mark = s.output().size();
+    s.type("\x1b[M a\r\x1b[M#a\r");                        // X10, press and release
+    s.type("\x1b[M \xc2\x81\r\x1b[M#\xc2\x81\r");          // xterm's UTF-8 form
+    s.type("\x1b[<0;65;13M\x1b[<0;65;13m\x1b[32;65;13M");  // SGR, rxvt
+    s.pump(1.5);
+    ASSERT_FALSE(s.wait_exit(0)) << "a click ended the program";
+    testutil::VtScreen vt(80, 25);
+    vt.feed(s.output());
+    EXPECT_TRUE(vt.row(1).starts_with("╔═")) << vt.row(1);
+    // Only the clock changed: no button was chosen or selected.
+    for (const char* button : {"Starten", "Abbruch", "Hilfe"}) {
+        EXPECT_EQ(s.output().find(button, mark), std::string::npos) << button << " redrawn";
+    }
+    s.type("a\r");
+    ASSERT_TRUE(s.wait_exit(2.0));
+    EXPECT_TRUE(WIFEXITED(s.status()) && WEXITSTATUS(s.status()) == 0) << s.status();
+}
+
 // The scan's walk over a tree with a mount point whose file system never
 // answers: the mount point is passed by name, never asked, and both walks
 // end as if it were not there.
