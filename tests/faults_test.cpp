@@ -366,6 +366,33 @@ TEST_F(Scanner, FarewellIntoABrokenPipe) {
     expect_given_back(s);
 }
 
+// The farewell's lines cannot be written (standard output on a full disk):
+// the error is told once, on the terminal after the screen has been given
+// back, on a line of its own below the blinking name, and the exit code
+// says so.
+TEST_F(Scanner, FarewellOnAFullDisk) {
+    auto o = opts();
+    o.stdout_path = "/dev/full";
+    PtySession s(SCANNER_BIN, {}, o);
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.type("a\r");
+    ASSERT_TRUE(s.wait_exit(2.0));
+    ASSERT_TRUE(WIFEXITED(s.status())) << s.status();
+    EXPECT_EQ(WEXITSTATUS(s.status()), 1);
+    const std::string& out = s.output();
+    const std::string error = "scanner: Fehler beim Schreiben: No space left on device\r\n";
+    const size_t at = out.find(error);
+    ASSERT_NE(at, std::string::npos) << testing::PrintToString(out.substr(out.rfind("\x1b[")));
+    EXPECT_EQ(out.find(error, at + 1), std::string::npos) << "told more than once";
+    EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h\r\n" + error)
+        << "not after the give-back";
+    testutil::VtScreen vt(80, 25);
+    vt.feed(out);
+    EXPECT_TRUE(vt.row(1).starts_with("Leerbau-Scanner ")) << vt.row(1);
+    EXPECT_TRUE(vt.row(2).starts_with(error.substr(0, error.size() - 2))) << vt.row(2);
+    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+}
+
 // The farewell stays, and the cursor (the shell's prompt) stands where the
 // program's own output left it: two empty lines after the contact line, or,
 // with standard output redirected, right after the blinking name on row 1.
