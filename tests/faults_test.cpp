@@ -314,6 +314,8 @@ TEST_F(Scanner, HungWalkIsGivenUpAtItsBound) {
     expect_given_back(s);
 }
 
+// Two rounds of Ctrl-Z and continue: at each stop the terminal is given
+// back whole, at each continue taken again and the whole frame repainted.
 TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     auto o = opts();
     o.job_control = true;
@@ -322,29 +324,40 @@ TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     ASSERT_TRUE(s.wait_for("ilfe", 5));
     s.settle(0.2);
     const termios raw = s.current_termios();
-    s.type("\x1a");
-    ASSERT_TRUE(s.wait_job_stopped(2.0));
-    s.pump(0.2);
-    // Stopped: the terminal is as it was found.
-    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
-    testutil::VtScreen stopped(80, 25);
-    stopped.feed(s.output());
-    EXPECT_TRUE(stopped.cursor_visible());
-    EXPECT_TRUE(stopped.autowrap());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        size_t mark = s.output().size();
+        s.type("\x1a");
+        ASSERT_TRUE(s.wait_job_stopped(2.0)) << "not stopped";
+        s.pump(0.2);
+        // Stopped: the terminal as it was found, colours reset.
+        EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+        // The give-back string, from the CAN that begins it, came last.
+        const size_t back = s.output().rfind('\x18');
+        ASSERT_TRUE(back != std::string::npos && back >= mark) << "no give-back string";
+        const std::string given = s.output().substr(back);
+        EXPECT_NE(given.find("\x1b[0m"), std::string::npos) << "no SGR reset";
+        EXPECT_TRUE(given.ends_with("\x1b[?7h\x1b[?25h")) << testing::PrintToString(given);
+        testutil::VtScreen stopped(80, 25);
+        stopped.feed(s.output());
+        EXPECT_TRUE(stopped.cursor_visible());
+        EXPECT_TRUE(stopped.autowrap());
 
-    const size_t mark = s.output().size();
-    kill(s.job(), SIGCONT);
-    ASSERT_TRUE(s.wait_for("ilfe", 5, mark));
-    s.settle(0.2);
-    EXPECT_TRUE(testutil::same_termios(s.current_termios(), raw));
-    // Everything comes again after the continue, not just what changed.
-    testutil::VtScreen vt(80, 25);
-    vt.feed(s.output().substr(mark));
-    EXPECT_TRUE(vt.row(1).starts_with("╔═"));
-    EXPECT_TRUE(vt.row(25).starts_with("╚═"));
-    EXPECT_NE(vt.row(2).find("Leerbau-Scanner"), std::string::npos);
-    EXPECT_NE(vt.row(10).find("Starten"), std::string::npos);
-    EXPECT_FALSE(vt.cursor_visible());
+        mark = s.output().size();
+        kill(s.job(), SIGCONT);
+        ASSERT_TRUE(s.wait_for("ilfe", 5, mark));
+        s.settle(0.2);
+        EXPECT_TRUE(testutil::same_termios(s.current_termios(), raw));
+        // Everything comes again after the continue, not just what changed.
+        testutil::VtScreen vt(80, 25);
+        vt.feed(s.output().substr(mark));
+        EXPECT_TRUE(vt.row(1).starts_with("╔═"));
+        EXPECT_TRUE(vt.row(25).starts_with("╚═"));
+        EXPECT_NE(vt.row(2).find("Leerbau-Scanner"), std::string::npos);
+        EXPECT_NE(vt.row(10).find("Starten"), std::string::npos);
+        EXPECT_FALSE(vt.cursor_visible());
+        EXPECT_FALSE(vt.autowrap());
+    }
 
     s.type("a\r");
     ASSERT_TRUE(s.wait_exit(2.0));
