@@ -155,9 +155,11 @@ TEST_P(ScannerSignal, EndsAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtMenuInScanAndInWalk, ScannerSignal,
-    // INT, TERM, HUP and QUIT at a key wait are the console's contract
-    // (terminal_pty_test.cpp); here the program in its scan and its walk.
-    ::testing::Values(SignalCase{"CtrlC_scan", SIGINT, "\x03", When::scan},
+    ::testing::Values(SignalCase{"CtrlC_menu", SIGINT, "\x03", When::menu},
+                      SignalCase{"TERM_menu", SIGTERM, nullptr, When::menu},
+                      SignalCase{"HUP_menu", SIGHUP, nullptr, When::menu},
+                      SignalCase{"QUIT_menu", SIGQUIT, "\x1c", When::menu},
+                      SignalCase{"CtrlC_scan", SIGINT, "\x03", When::scan},
                       SignalCase{"CtrlC_walk", SIGINT, "\x03", When::walk},
                       SignalCase{"TERM_scan", SIGTERM, nullptr, When::scan},
                       SignalCase{"HUP_scan", SIGHUP, nullptr, When::scan},
@@ -441,16 +443,75 @@ TEST_F(Scanner, FarewellStaysWithTheCursorWhereItsOutputEnded) {
     }
 }
 
-TEST_F(Scanner, WindowOf80x24ShowsAllButRow24) {
-    PtySession s(SCANNER_BIN, {}, opts(80, 24));
-    const testutil::VtScreen vt = shown_menu(s, 80, 24);
-    EXPECT_TRUE(vt.row(1).starts_with("╔═"));
-    EXPECT_EQ(vt.at(1, 23), "║");
-    EXPECT_TRUE(vt.row(24).starts_with("╚═")) << vt.row(24);  // row 25 of the screen
-    EXPECT_NE(vt.row(20).find("0:00:0"), std::string::npos);
-    s.type("a\r");
-    ASSERT_TRUE(s.wait_exit(2.0));
-    expect_given_back(s);
+// The terminal goes away under the menu (the window is closed): the
+// scanner ends, by SIGHUP or, where that is ignored, with exit code 2.
+TEST_F(Scanner, HangUpAtTheMenuEndsIt) {
+    const struct {
+        const char* name;
+        bool nohup;
+    } cases[] = {{"SIGHUP", false}, {"SIGHUP ignored", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = opts();
+        o.ignore_sighup = c.nohup;
+        PtySession s(SCANNER_BIN, {}, o);
+        ASSERT_TRUE(s.wait_for("ilfe", 5));
+        s.settle(0.2);
+        s.hang_up();
+        ASSERT_TRUE(s.wait_exit(1.0)) << "still running after the hang-up";
+        if (c.nohup) {
+            EXPECT_TRUE(WIFEXITED(s.status()) && WEXITSTATUS(s.status()) == 2) << s.status();
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(s.status()) && WTERMSIG(s.status()) == SIGHUP) << s.status();
+        }
+    }
+}
+
+// The whole frame in a full-size window, and in one of 80x24 all but row
+// 24, whether the window was that size from the start or grown to it from
+// one too small for the screen.
+TEST_F(Scanner, FrameInWindowsOf80x24And80x25) {
+    const struct {
+        const char* name;
+        int rows;        // 80 x this at the start (20: too small)
+        bool shrunk;     // then made 60x20
+        int grown_rows;  // then grown to 80 x this, or 0
+    } cases[] = {{"80x24 from the start", 24, false, 0},
+                 {"started small, grown to 80x25", 20, false, 25},
+                 {"80x24 shrunk, grown to 80x25", 24, true, 25},
+                 {"80x25 shrunk, grown to 80x24", 25, true, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession s(SCANNER_BIN, {}, opts(c.rows < 24 ? 60 : 80, c.rows));
+        size_t from = 0;
+        if (c.shrunk) {
+            ASSERT_TRUE(s.wait_for("ilfe", 5));
+            s.settle(0.2);
+            s.resize(60, 20);
+        }
+        int rows = c.rows;
+        if (c.grown_rows != 0) {
+            ASSERT_TRUE(s.wait_for("jetzt 60x20", 5)) << s.output();
+            s.settle(0.2);
+            from = s.output().size();
+            rows = c.grown_rows;
+            s.resize(80, rows);
+        }
+        ASSERT_TRUE(s.wait_for("ilfe", 5, from));
+        s.settle(0.2);
+        testutil::VtScreen vt(80, rows);
+        vt.feed(s.output().substr(from));
+        EXPECT_TRUE(vt.row(1).starts_with("╔═")) << vt.row(1);
+        EXPECT_NE(vt.row(2).find("Leerbau-Scanner"), std::string::npos) << vt.row(2);
+        EXPECT_NE(vt.row(10).find("Starten"), std::string::npos) << vt.row(10);
+        EXPECT_NE(vt.row(20).find("0:00:0"), std::string::npos) << vt.row(20);
+        for (int r = 2; r < rows; ++r) EXPECT_EQ(vt.at(1, r), "║") << "row " << r;
+        EXPECT_TRUE(vt.row(rows).starts_with("╚═")) << vt.row(rows);  // row 25 of the screen
+        EXPECT_FALSE(vt.contains("klein"));
+        s.type("a\r");
+        ASSERT_TRUE(s.wait_exit(2.0));
+        expect_given_back(s);
+    }
 }
 
 TEST_F(Scanner, LargeWindowHasNothingAroundTheScreen) {
