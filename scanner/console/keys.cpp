@@ -270,9 +270,10 @@ void KeyDecoder::ground(unsigned char b, std::vector<int>& keys) {
 // X10's mouse report, ESC [ M, is followed by three characters (button,
 // column, row), each 32 plus its value: any byte, letters and controls
 // too, as large values wrap. In xterm's UTF-8 form (mode 1005) a value of
-// 96 or more is a two-byte character; a lead byte followed by a
-// continuation byte is taken as one, which an X10 report with such a pair
-// can only cost a byte that no key begins with.
+// 96 or more is a two-byte character, so a lead byte followed by a
+// continuation byte is taken as one character. In plain X10 such a pair
+// would take an extra button, or a column past 129 with a row past 95,
+// which hardly a window has.
 void KeyDecoder::mouse_payload(unsigned char b, std::vector<int>& keys) {
     if (mouse_lead_) {
         mouse_lead_ = false;

@@ -6,8 +6,8 @@
 // came for a while. Control strings (OSC, DCS, APC, PM and SOS: ESC ] ...
 // up to BEL or ESC \) are no keys and are swallowed whole, and so are mouse
 // reports in every encoding (X10's ESC [ M and three bytes, its UTF-8 form,
-// SGR's ESC [ < ... M, rxvt's ESC [ b ; x ; y M), which a program that
-// crashed with mouse tracking on leaves coming. It holds no file
+// SGR's ESC [ < ... M, rxvt's ESC [ b ; x ; y M): a program that crashed
+// may have left mouse tracking on. It holds no file
 // descriptor and no clock; the terminal console drives it, the unit tests
 // feed it byte strings.
 #pragma once
