@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -499,6 +501,42 @@ TEST_F(SetupRun, NewFileSwappedBeforeTheRename) {
         for (const auto& p : names) {
             if (p.filename() != countfile::kName) fs::remove(p);
         }
+    }
+}
+
+// Ctrl-C, TERM, HUP and QUIT that come while the new file exists take
+// effect once it has taken the old one's place, so none of them leaves it
+// behind; until then nothing is said.
+int g_end_signal;
+ssize_t signal_then_write(int fd, const void* buf, size_t n) {
+    ::raise(g_end_signal);
+    return ::write(fd, buf, n);
+}
+
+TEST_F(SetupRun, EndSignalsWaitForTheReplacement) {
+    countfile::Io io = countfile::system_io();
+    io.write = signal_then_write;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        write_file(at(countfile::kName), "99\n");
+        g_end_signal = sig;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            ::signal(sig, SIG_DFL);
+            run(4711, &io);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(lines_of(count_file()).size(), 400u) << "the replacement was done first";
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{countfile::kName});
     }
 }
 
