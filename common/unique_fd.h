@@ -13,6 +13,12 @@ class UniqueFd {
     UniqueFd& operator=(const UniqueFd&) = delete;
 
     int get() const { return fd_; }
+    // Gives the descriptor up, to be closed by the caller.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
     // Closes the descriptor held now (if any) and holds `fd` instead.
     // Returns close's errno, or 0: a write may first fail at its close.

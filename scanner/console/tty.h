@@ -15,8 +15,9 @@
 // SIGWINCH, the stop signals and SIGCONT wake the console's wait loop. The
 // handlers never draw; they restore (async-signal-safe calls only) or raise
 // a flag. A handler's give-back never blocks: the modes first, then the
-// string through a non-blocking descriptor of its own, so that a terminal
-// whose output is held (Scroll Lock, a reader that stopped) cannot keep a
+// string through a non-blocking descriptor of its own (where none was left
+// to open, the one it has, made non-blocking for that write), so that a
+// terminal whose output is held (Scroll Lock, a reader that stopped) cannot keep a
 // signal from ending or stopping the program. At a normal end the string is
 // written whole while signals can still come, so a held terminal cannot keep
 // Ctrl-C or TERM from ending the program then either.

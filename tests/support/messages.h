@@ -33,5 +33,16 @@ inline const std::string kTooLarge =
 inline const std::string kNoNewFile =
     "\nKann die Anzahl nicht in LEERBAU.1 schreiben: im Verzeichnis kann keine neue Datei "
     "angelegt werden\n";
+inline const std::string kGroupLost =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann die Gruppe der Datei nicht "
+    "beibehalten, und ihre Mitglieder verlören den Zugriff\n";
+inline const std::string kAttrsLost =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: die Zugriffsrechte (ACL) oder die "
+    "erweiterten Attribute der Datei lassen sich nicht übernehmen\n";
+inline const std::string kSwapped =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: die neue Datei wurde vor dem Umbenennen "
+    "ausgetauscht\n";
+inline const std::string kWaitingForLock =
+    "\nSETUP wartet auf ein anderes Programm, das LEERBAU.1 gesperrt hält (Strg-C bricht ab)\n";
 
 }  // namespace said
