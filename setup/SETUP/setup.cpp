@@ -10,9 +10,7 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "countfile.h"
 #include "out.h"
@@ -181,7 +179,11 @@ int run(const Options& o) {
 }
 
 void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // nanosleep, not std::this_thread: libstdc++'s <thread> needs GNU
+    // declarations that a build from POSIX alone does not have.
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
 }
 
 void print_stdout(std::string_view utf8) {
