@@ -71,8 +71,8 @@ int wait_readable(const int* fds, bool* ready, int n, int64_t timeout_ns) {
         ts.tv_sec = static_cast<time_t>(timeout_ns / 1000000000);
         ts.tv_nsec = static_cast<long>(timeout_ns % 1000000000);
     }
-    const int r = ::pselect(top + 1, &set, nullptr, nullptr, timeout_ns < 0 ? nullptr : &ts,
-                            nullptr);
+    const int r =
+        ::pselect(top + 1, &set, nullptr, nullptr, timeout_ns < 0 ? nullptr : &ts, nullptr);
     if (r <= 0) return r;
     for (int i = 0; i < n; ++i) ready[i] = fds[i] >= 0 && FD_ISSET(fds[i], &set);
     return r;

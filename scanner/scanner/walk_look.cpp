@@ -3,10 +3,10 @@
 // has no way to learn that a name is a mount point without asking the file
 // system mounted there for its root, so a mount that never answers holds
 // the walk here; the walk runs in a child that is given up at its bound.
+#include "walk_look.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include "walk_look.h"
 
 namespace scanner::walk_look {
 

@@ -13,6 +13,8 @@
 // with AT_STATX_DONT_SYNC: the attributes the kernel already holds, so that
 // a mount point's device number is read without asking its file system.
 // Only without statx too (kernels before 4.11) is it lstat, as on any Unix.
+#include "walk_look.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -22,8 +24,6 @@
 
 #include <cerrno>
 #include <cstdint>
-
-#include "walk_look.h"
 
 namespace scanner::walk_look {
 
@@ -75,8 +75,9 @@ Look look_at(int dirfd, const char* name, dev_t dev) {
             return kind(S_ISDIR(stx.stx_mode),
                         stx.stx_dev_major == major(dev) && stx.stx_dev_minor == minor(dev));
         }
-        if (!missing(errno)) return Look::gone;
-        g_statx = false;
+        // Without the call in the kernel, glibc's stand-in refuses these
+        // flags (EINVAL). Any failure is asked again with lstat.
+        if (missing(errno) || errno == EINVAL) g_statx = false;
     }
     struct stat st {};
     if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Look::gone;
