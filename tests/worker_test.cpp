@@ -37,7 +37,8 @@ TEST(Worker, ChildIsGoneOnceGivenUp) {
         void (*work)();
         bool ends;  // the work ends by itself before its bound
     } cases[] = {
-        {"hangs past its bound", [] {
+        {"hangs past its bound",
+         [] {
              for (;;) pause();
          },
          false},
