@@ -1,6 +1,7 @@
 #include "out.h"
 
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,20 @@ std::string g_held;  // error lines kept while the screen holds the terminal
 
 }  // namespace
 
-int write_all(int fd, std::string_view bytes, WriteCall call) {
+void wait_writable(int fd) {
+    if (fd < 0) return;
+    if (fd >= FD_SETSIZE) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, -1);
+        return;
+    }
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    ::select(fd + 1, nullptr, &set, nullptr, nullptr);
+}
+
+int write_all(int fd, std::string_view bytes, WriteCall call, WaitCall wait) {
     const char* p = bytes.data();
     size_t n = bytes.size();
     while (n > 0) {
@@ -29,8 +43,7 @@ int write_all(int fd, std::string_view bytes, WriteCall call) {
         if (w < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd pfd{fd, POLLOUT, 0};
-                if (::poll(&pfd, 1, -1) < 0 && errno != EINTR) return errno;
+                wait(fd);
                 continue;
             }
             return errno;

@@ -831,6 +831,10 @@ TEST_F(SetupRun, OwnerAndGroupKept) {
 // exactly; a default ACL of the directory does not widen a file that had
 // no ACL of its own.
 TEST_F(SetupRun, AclAndAttributesKept) {
+#ifdef LEERBAU_POSIX_ONLY
+    GTEST_SKIP() << "POSIX alone has no call to read an ACL or extended attributes: the POSIX-only "
+                    "build keeps the permission bits only (file_attrs_posix.cpp)";
+#endif
     using testutil::q;
     using testutil::sh;
     const fs::path file = at(countfile::kName);
