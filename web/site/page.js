@@ -41,8 +41,22 @@
     const pc = document.getElementById('pc');
     const base = document.getElementById('cells');
     const over = document.getElementById('blink');
+    const typed = document.getElementById('type');
+    const menu = document.getElementById('menu');
+    const softkeys = document.getElementById('softkeys');
+    const status = document.getElementById('status');
+    const about = document.getElementById('about');
+    const screenText = document.getElementById('screen-text');
+    const said = document.getElementById('said');
     const baseCtx = base.getContext('2d', { alpha: false });
     const overCtx = over.getContext('2d');
+    // Blinking text and the cursor are drawn here, off the page; a timer
+    // copies them to the visible canvas or clears it, which is paint work
+    // only, no style work.
+    const layer = document.createElement('canvas');
+    const layerCtx = layer.getContext('2d');
+    const BLINK_MS = 533;  // half the PC's blink period
+    const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 
     let heap = null;      // returns the program's memory (a Uint8Array)
     let cellsAt = 0;      // address of the screen's cells
@@ -51,7 +65,10 @@
     let cursor = null;    // {col, row} of the cursor as drawn, or null
     let xs = [];          // device pixel edges of the columns
     let ys = [];          // and of the rows
-    let blinking = 0;     // cells drawn on the blinking canvas
+    let blinking = 0;     // cells drawn on the blinking layer
+    let blinkTimer = 0;
+    let blinkOn = true;
+    let loaded = false;   // the program has drawn its first screen
 
     const keys = [];
 
@@ -59,15 +76,34 @@
         return heap().subarray(cellsAt, cellsAt + COLS * ROWS * 2);
     }
 
+    // Says on the page why it cannot run, in place of the loading line.
+    function fail(text) {
+        status.textContent = text;
+        status.className = 'fail';
+        status.setAttribute('role', 'alert');
+        layout();
+    }
+
+    // The outer height of an element that takes room below the screen.
+    function below(el) {
+        if (!el || getComputedStyle(el).display === 'none') return 0;
+        const cs = getComputedStyle(el);
+        return el.offsetHeight + parseFloat(cs.marginTop) + parseFloat(cs.marginBottom);
+    }
+
     function layout() {
         const dpr = window.devicePixelRatio || 1;
-        const room = { w: window.innerWidth - 24, h: window.innerHeight - 48 };
-        // The 4:3 of a PC screen, as large as the window allows.
-        const w = Math.max(320, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
-        const h = Math.floor((w * 3) / 4);
+        // The frame around the screen takes 2 px on each side.
+        const room = {
+            w: window.innerWidth - 8,
+            h: window.innerHeight - 8 - below(softkeys) - below(status) - below(about),
+        };
+        // The 4:3 of a PC screen, as large as the window allows, whole.
+        const w = Math.max(16, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
+        const h = Math.max(12, Math.floor((w * 3) / 4));
         pc.style.width = w + 'px';
         pc.style.height = h + 'px';
-        for (const c of [base, over]) {
+        for (const c of [base, over, layer]) {
             c.style.width = w + 'px';
             c.style.height = h + 'px';
             c.width = Math.round(w * dpr);
@@ -80,6 +116,16 @@
         shown = null;
         cursor = null;
         if (cellsAt) draw(lastCursor.col, lastCursor.row, lastCursor.visible);
+    }
+
+    // Follows the window to a screen of another pixel density: a media
+    // query on the density of now, asked again after every change.
+    function watchDensity() {
+        const q = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+        q.addEventListener('change', () => {
+            layout();
+            watchDensity();
+        }, { once: true });
     }
 
     function drawBox(ctx, x0, y0, w, h, arms) {
@@ -161,9 +207,9 @@
         const fg = PALETTE[attr & 0x0f];
         baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
         baseCtx.fillRect(x0, y0, w, h);
-        overCtx.clearRect(x0, y0, w, h);
-        // Blinking text goes on the canvas that blinks.
-        drawGlyph(attr & 0x80 ? overCtx : baseCtx, x0, y0, w, h, cp, fg);
+        layerCtx.clearRect(x0, y0, w, h);
+        // Blinking text goes on the layer that blinks.
+        drawGlyph(attr & 0x80 ? layerCtx : baseCtx, x0, y0, w, h, cp, fg);
     }
 
     // The PC's underline cursor, blinking with the blinking canvas.
@@ -172,8 +218,8 @@
         const y0 = ys[row];
         const h = ys[row + 1] - y0;
         const t = Math.max(2, Math.round(h / 8));
-        overCtx.fillStyle = PALETTE[attr & 0x0f];
-        overCtx.fillRect(x0, y0 + h - t - Math.round(h / 16), xs[col + 1] - x0, t);
+        layerCtx.fillStyle = PALETTE[attr & 0x0f];
+        layerCtx.fillRect(x0, y0 + h - t - Math.round(h / 16), xs[col + 1] - x0, t);
     }
 
     const lastCursor = { col: 1, row: 1, visible: false };
@@ -207,47 +253,260 @@
             cursor = { col, row };
         }
         blinking = blinks + (cursor ? 1 : 0);
-        over.classList.toggle('on', blinking > 0);
+        // What the program drew shows at once, whatever the phase.
+        blinkOn = true;
+        present();
+        blinkTimerFits();
+        mirror();
+        if (!loaded) {
+            // The screen takes the room of the loading line.
+            loaded = true;
+            status.textContent = '';
+            layout();
+        }
     }
 
+    // Shows the blinking layer in its present phase.
+    function present() {
+        overCtx.clearRect(0, 0, over.width, over.height);
+        if (blinkOn || reducedMotion.matches) overCtx.drawImage(layer, 0, 0);
+    }
+
+    // One timer while something blinks and motion is welcome; none else.
+    function blinkTimerFits() {
+        const want = blinking > 0 && !reducedMotion.matches;
+        if (want && !blinkTimer) {
+            blinkTimer = setInterval(() => {
+                blinkOn = !blinkOn;
+                present();
+            }, BLINK_MS);
+        } else if (!want && blinkTimer) {
+            clearInterval(blinkTimer);
+            blinkTimer = 0;
+        }
+    }
+    reducedMotion.addEventListener('change', () => {
+        blinkOn = true;
+        present();
+        blinkTimerFits();
+    });
+
+    // --- The screen as text, for screen readers -----------------------------
+    // Every row is in the DOM as text, in order. What is new on the screen
+    // is said in a live region: rows that were not on it before, except the
+    // row being typed on, and a change of digits alone (the clock, the
+    // scan's counters) is nothing new.
+    const rowEls = [];
+    for (let r = 0; r < ROWS; ++r) {
+        const div = document.createElement('div');
+        screenText.appendChild(div);
+        rowEls.push(div);
+    }
+    let known = new Set();   // rows as last said, digits masked
+    let pending = [];
+    let sayTimer = 0;
+    const menuOn = { value: false };
+
+    function rowText(cells, r) {
+        let t = '';
+        for (let c = 0; c < COLS; ++c) t += glyphs[cells[2 * (r * COLS + c)]];
+        return t.replace(/\u0000/g, ' ').trimEnd();
+    }
+
+    function mirror() {
+        const cells = screenBytes();
+        const now = new Set();
+        const typing = lastCursor.visible ? lastCursor.row - 1 : -1;
+        for (let r = 0; r < ROWS; ++r) {
+            const t = rowText(cells, r);
+            if (rowEls[r].textContent !== t) rowEls[r].textContent = t;
+            const masked = t.replace(/[0-9]/g, '#');
+            if (r === typing) continue;
+            now.add(masked);
+            if (masked.trim() !== '' && !known.has(masked)) pending.push(t.trim());
+        }
+        known = now;
+        if (pending.length && !sayTimer) {
+            // Draws that come close together are said as one.
+            sayTimer = setTimeout(() => {
+                said.textContent = pending.join('\n');
+                pending = [];
+                sayTimer = 0;
+            }, 150);
+        }
+        const row10 = rowEls[9].textContent;
+        const isMenu = Module.leerbauState === 'scanner' && row10.slice(11, 18) === 'Starten' &&
+            row10.slice(25, 32) === 'Abbruch' && row10.slice(40, 44) === 'Hilfe';
+        if (isMenu !== menuOn.value) {
+            menuOn.value = isMenu;
+            menu.hidden = !isMenu;
+        }
+    }
+
+    // The keys of the PC's extended set, as scan codes. The function keys
+    // are left to the browser: no program here uses them.
     const EXTENDED = {
         ArrowLeft: 75, ArrowRight: 77, ArrowUp: 72, ArrowDown: 80, Home: 71, End: 79,
         PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-        F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
     };
     const PLAIN = { Enter: 13, Tab: 9, Backspace: 8, Escape: 27 };
+    // What the prompt takes besides characters; all else is the browser's.
+    const AT_PROMPT = new Set(['Enter', 'Backspace', 'Escape']);
 
-    // A key as the PC's keyboard gives it: a code page 437 byte, or 0 and
-    // the scan code for the keys of the extended set. Characters beyond
-    // ASCII go as minus their Unicode value; the program maps them.
-    function pcKey(e) {
-        if (e.ctrlKey || e.altKey || e.metaKey) return null;  // the browser's own
-        if (e.key === 'Tab' && e.shiftKey) return [0, 15];
-        if (e.key in PLAIN) return [PLAIN[e.key]];
-        if (e.key in EXTENDED) return [0, EXTENDED[e.key]];
-        const cp = e.key.codePointAt(0);
-        if (e.key.length !== String.fromCodePoint(cp).length) return null;  // "Shift", "F11"
+    function running() {
+        return Module.leerbauState === 'scanner' || Module.leerbauState === 'setup';
+    }
+
+    // A character typed with AltGr: Windows reports it as Ctrl and Alt.
+    function altGr(e) {
+        return e.getModifierState('AltGraph') || (e.ctrlKey && e.altKey && !e.metaKey);
+    }
+
+    // One character as it goes to the program: ASCII as itself, anything
+    // else as minus its Unicode value (the program maps it); control
+    // characters and the empty string as nothing.
+    function charCodes(ch) {
+        const cp = ch.codePointAt(0);
+        if (cp === undefined || cp < 32 || cp === 127) return null;
         return [cp < 128 ? cp : -cp];
     }
 
+    // A key as the PC's keyboard gives it: a code page 437 byte, or 0 and
+    // the scan code for the keys of the extended set; null for a key that
+    // stays the browser's.
+    function pcKey(e) {
+        const single = e.key.length === String.fromCodePoint(e.key.codePointAt(0) || 0).length;
+        if (single && altGr(e)) return charCodes(e.key);
+        if (e.ctrlKey || e.altKey || e.metaKey) return null;  // the browser's own
+        if (!running() && !AT_PROMPT.has(e.key) && !single) return null;
+        if (e.key === 'Tab' && e.shiftKey) return [0, 15];
+        if (e.key in PLAIN) return [PLAIN[e.key]];
+        if (e.key in EXTENDED) return [0, EXTENDED[e.key]];
+        if (!single) return null;  // "Shift", "F5", "Unidentified"
+        return charCodes(e.key);
+    }
+
+    function wake() {
+        if (Module.leerbauWake && Module.leerbauWakeOnKey) Module.leerbauWake();
+    }
+
+    // Queues the codes of whole keys; a full buffer drops whole keys, as the
+    // PC's did.
+    function push(...codes) {
+        if (keys.length + codes.length <= MAX_KEYS) keys.push(...codes);
+        wake();
+    }
+
+    // Text from a phone's keyboard, an IME or the clipboard: its characters
+    // as keys, up to the first line break, which it does not press.
+    function pushText(text) {
+        for (const ch of text.split(/[\r\n]/)[0]) {
+            const codes = charCodes(ch);
+            if (codes) push(...codes);
+        }
+    }
+
+    // Ctrl-C ends the running program at its next pause or key wait; at the
+    // prompt, and while the page loads, it is the browser's (copying).
+    function pressBreak() {
+        if (!running()) return false;
+        Module.leerbauBreak = true;
+        if (Module.leerbauWake) Module.leerbauWake();
+        return true;
+    }
+
     pc.addEventListener('keydown', (e) => {
-        // Ctrl-C ends the running program at its next pause or key wait.
+        if (e.isComposing || e.keyCode === 229) return;  // an IME's; its text comes as input
         if (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C')) {
-            if (Module.leerbauState === 'prompt') return;  // copying, as usual
-            e.preventDefault();
-            Module.leerbauBreak = true;
-            if (Module.leerbauWake) Module.leerbauWake();
+            if (pressBreak()) e.preventDefault();
             return;
         }
         const codes = pcKey(e);
         if (!codes) return;
         e.preventDefault();
-        // A full buffer drops whole keys, as the PC's did.
-        if (keys.length + codes.length <= MAX_KEYS) keys.push(...codes);
-        if (Module.leerbauWake && Module.leerbauWakeOnKey) Module.leerbauWake();
+        push(...codes);
     });
-    pc.addEventListener('mousedown', () => pc.focus());
+
+    // The hidden input: whatever text reaches it goes to the program, and
+    // it is emptied again at once.
+    typed.addEventListener('input', (e) => {
+        if (e.isComposing) return;
+        if (e.inputType === 'deleteContentBackward') push(8);
+        else if (e.inputType === 'insertLineBreak') push(13);
+        else pushText(typed.value);
+        typed.value = '';
+    });
+    typed.addEventListener('compositionend', (e) => {
+        pushText(e.data || typed.value);
+        typed.value = '';
+    });
+    document.addEventListener('paste', (e) => {
+        if (!pc.contains(document.activeElement)) return;
+        e.preventDefault();
+        pushText(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
+        typed.value = '';
+    });
+
+    // Where keys go after a tap or click: the hidden input for a finger or
+    // a pen, which brings up the device's keyboard; the screen itself for a
+    // mouse.
+    let touchFocus = false;
+    function refocus() {
+        if (touchFocus) typed.focus({ preventScroll: true });
+        else pc.focus({ preventScroll: true });
+    }
+
+    pc.addEventListener('pointerdown', (e) => {
+        touchFocus = e.pointerType !== 'mouse';
+        if (e.target.closest('button')) e.preventDefault();  // the focus stays
+        else if (touchFocus) {
+            e.preventDefault();
+            refocus();
+        }
+    });
+    pc.addEventListener('click', (e) => {
+        const button = e.target.closest('#menu button');
+        if (button) {
+            // A menu button: selected and run, as its letter and Enter.
+            push(button.dataset.key.charCodeAt(0), 13);
+        } else if (Module.leerbauState === 'scanner' && menu.hidden) {
+            // The help page and the verdict wait for any key.
+            push(13);
+        }
+        refocus();
+    });
+    softkeys.addEventListener('pointerdown', (e) => {
+        if (e.target.closest('button')) e.preventDefault();
+    });
+    softkeys.addEventListener('click', (e) => {
+        const button = e.target.closest('button');
+        if (!button) return;
+        if (button.dataset.keys === 'break') pressBreak();
+        else push(...button.dataset.keys.split(',').map(Number));
+        refocus();
+    });
     window.addEventListener('resize', layout);
+    watchDensity();
+
+    // Why the wasm did not come, in words.
+    function loadFailure(e) {
+        if (e && e.status) {
+            return `Die Seite ist unvollständig: leerbau.wasm fehlt auf dem Server (${e.status}). ` +
+                'Bitte später neu laden.';
+        }
+        if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError) {
+            return 'leerbau.wasm ist beschädigt und lässt sich nicht starten. Bitte neu laden.';
+        }
+        return 'leerbau.wasm ließ sich nicht laden (keine Verbindung?). Bitte neu laden.';
+    }
+
+    window.addEventListener('error', (e) => {
+        // A script of the page that did not load.
+        if (e.target instanceof HTMLScriptElement) {
+            fail('Die Seite ist unvollständig: ' + e.target.getAttribute('src') +
+                 ' fehlt auf dem Server. Bitte später neu laden.');
+        }
+    }, true);
 
     window.Module = {
         leerbauKeys: keys,
@@ -261,17 +520,29 @@
             heap = memory;
         },
         leerbauDraw: draw,
-        // The wasm as plain bytes: no server has to know its MIME type.
+        // The wasm compiled while it streams in (the preload link has asked
+        // for it already); from plain bytes where the server does not say
+        // application/wasm or the browser cannot stream.
         instantiateWasm(imports, done) {
-            fetch('leerbau.wasm')
+            fetch('leerbau.wasm', { credentials: 'same-origin' })
                 .then((r) => {
-                    if (!r.ok) throw new Error('leerbau.wasm: ' + r.status);
-                    return r.arrayBuffer();
+                    if (!r.ok) throw { status: r.status };
+                    const bytes = () => r.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+                    if (!WebAssembly.instantiateStreaming) return bytes();
+                    const copy = r.clone();
+                    return WebAssembly.instantiateStreaming(copy, imports).catch((e) => {
+                        if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError) throw e;
+                        return bytes();
+                    });
                 })
-                .then((bytes) => WebAssembly.instantiate(bytes, imports))
                 .then((r) => done(r.instance, r.module))
-                .catch((e) => console.error(e));
+                .catch((e) => fail(loadFailure(e)));
             return {};
+        },
+        onAbort() {
+            if (status.className !== 'fail') {
+                fail('Der Leerbau-Scanner ist abgebrochen. Bitte die Seite neu laden.');
+            }
         },
         print: (s) => console.log(s),
         printErr: (s) => console.warn(s),
@@ -300,6 +571,12 @@
         },
     });
 
+    if (typeof WebAssembly !== 'object') {
+        fail('Dieser Browser kann kein WebAssembly: der Leerbau-Scanner läuft hier nicht. ' +
+             'Ein neuerer Browser kann es.');
+        window.Module.instantiateWasm = () => ({});
+    }
+
     layout();
-    pc.focus();
+    pc.focus({ preventScroll: true });
 })();
