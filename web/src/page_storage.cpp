@@ -125,7 +125,8 @@ void deliver() {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && copy_file(kDelivered, path.c_str()) &&
         g_state == Storage::Kept) {
-        page_sync_out(kStorageTimeoutMs);  // a failure here only means the next visit copies it again
+        page_sync_out(
+            kStorageTimeoutMs);  // a failure here only means the next visit copies it again
     }
 }
 
