@@ -569,6 +569,11 @@
         state() {
             return Module.leerbauState;
         },
+        // The blinking text and cursor: whether they show now, and whether a
+        // timer blinks them.
+        blink() {
+            return { shown: blinkOn || reducedMotion.matches, timer: blinkTimer !== 0 };
+        },
     });
 
     if (typeof WebAssembly !== 'object') {
