@@ -336,7 +336,7 @@
         }
         const row10 = rowEls[9].textContent;
         const isMenu = Module.leerbauState === 'scanner' && row10.slice(11, 18) === 'Starten' &&
-            row10.slice(25, 32) === 'Abbruch' && row10.slice(40, 44) === 'Hilfe';
+            row10.slice(25, 32) === 'Abbruch' && row10.slice(40, 45) === 'Hilfe';
         if (isMenu !== menuOn.value) {
             menuOn.value = isMenu;
             menu.hidden = !isMenu;
