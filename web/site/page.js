@@ -93,11 +93,20 @@
 
     function layout() {
         const dpr = window.devicePixelRatio || 1;
+        const vw = window.innerWidth;
+        const vh = window.innerHeight;
+        // A window wider than high and low, with on-screen keys: the keys
+        // go beside the screen, where they cost no height.
+        const keysShown = getComputedStyle(softkeys).display !== 'none';
+        const side = keysShown && vw > vh && vh < 560;
+        if (document.body.classList.contains('side') !== side) {
+            document.body.classList.toggle('side', side);
+            pc.style.width = '0';  // measured below with the keys where they now are
+        }
         // The frame around the screen takes 2 px on each side.
-        const room = {
-            w: window.innerWidth - 8,
-            h: window.innerHeight - 8 - below(softkeys) - below(status) - below(about),
-        };
+        const room = { w: vw - 8, h: vh - 8 - below(status) - below(about) };
+        if (side) room.w -= softkeys.offsetWidth + 8;
+        else room.h -= below(softkeys);
         // The 4:3 of a PC screen, as large as the window allows, whole.
         const w = Math.max(16, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
         const h = Math.max(12, Math.floor((w * 3) / 4));
