@@ -128,9 +128,9 @@ test('the screen fits any window, whole and centred', async () => {
         // Whole, its frame included.
         assert.ok(r.x - r.o >= 0 && r.y - r.o >= 0, what);
         assert.ok(r.x + r.w + r.o <= width && r.y + r.h + r.o <= height && r.right <= width, what);
-        // Centred across, and as large as the room allows one way or the other.
+        // Centred across, and not lost in the window.
         assert.ok(Math.abs(r.x - (width - r.right)) <= 4, what);
-        assert.ok(r.w >= (width - 16) * 0.9 || r.h >= height * 0.5, what);
+        assert.ok(r.w >= width * 0.5 || r.h >= height * 0.5, what);
         // Everything below the screen is in the window too.
         const lowest = await page.evaluate(() => Math.max(...['#softkeys', '#about'].map(
             (s) => document.querySelector(s).getBoundingClientRect().bottom)));

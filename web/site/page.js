@@ -37,6 +37,43 @@
         0x2590: [1, 0, 1, 2],
     };
     const SHADE = { 0x2591: 0.25, 0x2592: 0.5, 0x2593: 0.75 };
+    // The PC's text screen: 80x25 cells of 8x16 pixels.
+    const GLYPH_W = 8;
+    const GLYPH_H = 16;
+    const SCREEN_W = COLS * GLYPH_W;
+    const SCREEN_H = ROWS * GLYPH_H;
+
+    // The page's bitmap font (font.js): each character's place in a strip
+    // of glyphs, and that strip drawn once in each colour it is asked in.
+    const font = window.leerbauFont || null;
+    const fontIndex = new Map();
+    const fontStrips = [];
+    if (font) [...font.chars].forEach((ch, i) => fontIndex.set(ch.codePointAt(0), i));
+
+    function fontStrip(colour) {
+        if (fontStrips[colour]) return fontStrips[colour];
+        const bits = atob(font.bits);
+        const n = fontIndex.size;
+        const strip = document.createElement('canvas');
+        strip.width = n * GLYPH_W;
+        strip.height = GLYPH_H;
+        const ctx = strip.getContext('2d');
+        const img = ctx.createImageData(strip.width, GLYPH_H);
+        const rgb = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
+        for (let g = 0; g < n; ++g) {
+            for (let y = 0; y < GLYPH_H; ++y) {
+                const row = bits.charCodeAt(g * GLYPH_H + y);
+                for (let x = 0; x < GLYPH_W; ++x) {
+                    if (!((row >> (7 - x)) & 1)) continue;
+                    const o = 4 * (y * strip.width + g * GLYPH_W + x);
+                    img.data.set([rgb[0], rgb[1], rgb[2], 255], o);
+                }
+            }
+        }
+        ctx.putImageData(img, 0, 0);
+        fontStrips[colour] = strip;
+        return strip;
+    }
 
     const pc = document.getElementById('pc');
     const base = document.getElementById('cells');
@@ -66,6 +103,7 @@
     let xs = [];          // device pixel edges of the columns
     let ys = [];          // and of the rows
     let blinking = 0;     // cells drawn on the blinking layer
+    let scale = 1;        // device pixels to a pixel of the 640x400 screen
     let blinkTimer = 0;
     let blinkOn = true;
     let loaded = false;   // the program has drawn its first screen
@@ -107,17 +145,23 @@
         const room = { w: vw - 8, h: vh - 8 - below(status) - below(about) };
         if (side) room.w -= softkeys.offsetWidth + 8;
         else room.h -= below(softkeys);
-        // The 4:3 of a PC screen, as large as the window allows, whole.
-        const w = Math.max(16, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
-        const h = Math.max(12, Math.floor((w * 3) / 4));
-        pc.style.width = w + 'px';
-        pc.style.height = h + 'px';
+        // The VGA text screen's 640x400 pixels, as large as the window
+        // allows: a whole multiple of them, pixel for pixel, unless that
+        // would lose more than a quarter of the size.
+        const fit = Math.min((room.w * dpr) / SCREEN_W, (room.h * dpr) / SCREEN_H);
+        const whole = Math.floor(fit);
+        scale = whole >= 1 && whole >= 0.75 * fit ? whole : Math.max(fit, 0.05);
+        const dw = Math.round(SCREEN_W * scale);
+        const dh = Math.round(SCREEN_H * scale);
+        pc.style.width = dw / dpr + 'px';
+        pc.style.height = dh / dpr + 'px';
         for (const c of [base, over, layer]) {
-            c.style.width = w + 'px';
-            c.style.height = h + 'px';
-            c.width = Math.round(w * dpr);
-            c.height = Math.round(h * dpr);
+            c.style.width = dw / dpr + 'px';
+            c.style.height = dh / dpr + 'px';
+            c.width = dw;
+            c.height = dh;
         }
+        for (const ctx of [baseCtx, overCtx, layerCtx]) ctx.imageSmoothingEnabled = false;
         xs = [];
         ys = [];
         for (let i = 0; i <= COLS; ++i) xs.push(Math.round((i * base.width) / COLS));
@@ -172,8 +216,17 @@
         }
     }
 
-    // Draws the character `cp` into the cell in colour `fg`.
-    function drawGlyph(ctx, x0, y0, w, h, cp, fg) {
+    // Draws the character `cp` into the cell in colour `fg` (a palette
+    // index): from the bitmap font, pixel for pixel at a whole scale; box
+    // and block characters at any other scale as rectangles on whole device
+    // pixels, so that neighbouring cells still join.
+    function drawGlyph(ctx, x0, y0, w, h, cp, colour) {
+        const g = fontIndex.get(cp);
+        if (g !== undefined && (Number.isInteger(scale) || !(BOX[cp] || BLOCK[cp]))) {
+            ctx.drawImage(fontStrip(colour), g * GLYPH_W, 0, GLYPH_W, GLYPH_H, x0, y0, w, h);
+            return;
+        }
+        const fg = PALETTE[colour];
         ctx.fillStyle = fg;
         const arms = BOX[cp];
         if (arms) return drawBox(ctx, x0, y0, w, h, arms);
@@ -213,7 +266,7 @@
         const w = xs[col + 1] - x0;
         const h = ys[row + 1] - y0;
         const cp = glyphs[ch].codePointAt(0);
-        const fg = PALETTE[attr & 0x0f];
+        const fg = attr & 0x0f;
         baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
         baseCtx.fillRect(x0, y0, w, h);
         layerCtx.clearRect(x0, y0, w, h);
@@ -236,6 +289,13 @@
     // Draws the cells that changed since the last call, and the cursor.
     function draw(col, row, visible) {
         Object.assign(lastCursor, { col, row, visible });
+        if (!loaded) {
+            // The screen takes the room of the loading line; layout draws.
+            loaded = true;
+            status.textContent = '';
+            layout();
+            return;
+        }
         const cells = screenBytes();
         let blinks = 0;
         const all = shown === null;
@@ -267,12 +327,6 @@
         present();
         blinkTimerFits();
         mirror();
-        if (!loaded) {
-            // The screen takes the room of the loading line.
-            loaded = true;
-            status.textContent = '';
-            layout();
-        }
     }
 
     // Shows the blinking layer in its present phase.
@@ -509,6 +563,58 @@
         return 'leerbau.wasm ließ sich nicht laden (keine Verbindung?). Bitte neu laden.';
     }
 
+    // The wasm, asked for at once (the preload link has begun to fetch it)
+    // and compiled while it streams in, while the browser still reads the
+    // program's script; from plain bytes where the server does not say
+    // application/wasm or the browser cannot stream.
+    function compileWasm() {
+        return fetch('leerbau.wasm', { credentials: 'same-origin' }).then((r) => {
+            if (!r.ok) throw { status: r.status };
+            const bytes = () => r.arrayBuffer().then((b) => WebAssembly.compile(b));
+            if (!WebAssembly.compileStreaming) return bytes();
+            return WebAssembly.compileStreaming(r.clone()).catch((e) => {
+                if (e instanceof WebAssembly.CompileError) throw e;
+                return bytes();
+            });
+        });
+    }
+    const wasm = typeof WebAssembly === 'object' ? compileWasm() : null;
+    if (wasm) wasm.catch(() => {});  // said when the program asks for it
+
+    // Opens the browser's storage once, bounded in time, to tell its
+    // failures apart: 0 it answered, 1 there is none, 2 it refused, 3 it
+    // did not answer within `timeoutMs`. Begun at once, beside the load.
+    let probe = null;
+    function probeStorage(name, timeoutMs) {
+        if (probe) return probe;
+        probe = new Promise((resolve) => {
+            let idb = null;
+            try {
+                idb = window.indexedDB;
+            } catch (e) {
+                return resolve(2);
+            }
+            if (!idb) return resolve(1);
+            setTimeout(() => resolve(3), timeoutMs);
+            try {
+                // No version: a new database stays for emscripten to set up.
+                const req = idb.open(name);
+                req.onsuccess = () => {
+                    req.result.close();
+                    resolve(0);
+                };
+                req.onerror = (e) => {
+                    e.preventDefault();
+                    resolve(2);
+                };
+            } catch (e) {
+                resolve(2);
+            }
+        });
+        return probe;
+    }
+    probeStorage('/leerbau', 4000);
+
     window.addEventListener('error', (e) => {
         // A script of the page that did not load.
         if (e.target instanceof HTMLScriptElement) {
@@ -529,22 +635,10 @@
             heap = memory;
         },
         leerbauDraw: draw,
-        // The wasm compiled while it streams in (the preload link has asked
-        // for it already); from plain bytes where the server does not say
-        // application/wasm or the browser cannot stream.
+        leerbauProbeStorage: probeStorage,
+        // The module compiled as it came in, now given its imports.
         instantiateWasm(imports, done) {
-            fetch('leerbau.wasm', { credentials: 'same-origin' })
-                .then((r) => {
-                    if (!r.ok) throw { status: r.status };
-                    const bytes = () => r.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
-                    if (!WebAssembly.instantiateStreaming) return bytes();
-                    const copy = r.clone();
-                    return WebAssembly.instantiateStreaming(copy, imports).catch((e) => {
-                        if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError) throw e;
-                        return bytes();
-                    });
-                })
-                .then((r) => done(r.instance, r.module))
+            wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
                 .catch((e) => fail(loadFailure(e)));
             return {};
         },

@@ -14,41 +14,18 @@
 // clang-format off
 // Mounts IndexedDB's file system at `dir` and loads it. Returns 0 when the
 // browser's storage answered, else a web::Storage: 1 no IndexedDB, 2 it
-// refused, 3 it did not answer. A first open of the database, bounded in
-// time, tells these apart before emscripten's file system relies on it.
+// refused, 3 it did not answer. The page has opened the database once
+// already, bounded in time (Module.leerbauProbeStorage), which tells these
+// apart before emscripten's file system relies on it.
 EM_ASYNC_JS(int, page_mount, (const char* dir, int timeout_ms), {
     const path = UTF8ToString(dir);
     FS.mkdir(path);
-    const bounded = (promise) => Promise.race([
-        promise, new Promise((resolve) => setTimeout(() => resolve(3), timeout_ms))]);
-    let idb = null;
-    try {
-        idb = window.indexedDB;
-    } catch (e) {
-        return 2;
-    }
-    if (!idb) return 1;
-    const opened = await bounded(new Promise((resolve) => {
-        try {
-            // No version: a new database stays for emscripten to set up.
-            const req = idb.open(path);
-            req.onsuccess = () => {
-                req.result.close();
-                resolve(0);
-            };
-            req.onerror = (e) => {
-                e.preventDefault();
-                resolve(2);
-            };
-        } catch (e) {
-            resolve(2);
-        }
-    }));
+    const opened = await Module.leerbauProbeStorage(path, timeout_ms);
     if (opened !== 0) return opened;
     FS.mount(IDBFS, {}, path);
-    const loaded = await bounded(new Promise((resolve) => {
-        FS.syncfs(true, (e) => resolve(e ? 2 : 0));
-    }));
+    const loaded = await Promise.race([
+        new Promise((resolve) => FS.syncfs(true, (e) => resolve(e ? 2 : 0))),
+        new Promise((resolve) => setTimeout(() => resolve(3), timeout_ms))]);
     if (loaded !== 0) FS.unmount(path);
     return loaded;
 });
