@@ -50,26 +50,32 @@
     const fontStrips = [];
     if (font) [...font.chars].forEach((ch, i) => fontIndex.set(ch.codePointAt(0), i));
 
+    // The strip's pixels, set or not, decoded once.
+    let fontMask = null;
     function fontStrip(colour) {
         if (fontStrips[colour]) return fontStrips[colour];
-        const bits = atob(font.bits);
         const n = fontIndex.size;
-        const strip = document.createElement('canvas');
-        strip.width = n * GLYPH_W;
-        strip.height = GLYPH_H;
-        const ctx = strip.getContext('2d');
-        const img = ctx.createImageData(strip.width, GLYPH_H);
-        const rgb = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
-        for (let g = 0; g < n; ++g) {
-            for (let y = 0; y < GLYPH_H; ++y) {
-                const row = bits.charCodeAt(g * GLYPH_H + y);
-                for (let x = 0; x < GLYPH_W; ++x) {
-                    if (!((row >> (7 - x)) & 1)) continue;
-                    const o = 4 * (y * strip.width + g * GLYPH_W + x);
-                    img.data.set([rgb[0], rgb[1], rgb[2], 255], o);
+        const width = n * GLYPH_W;
+        if (!fontMask) {
+            const bits = atob(font.bits);
+            fontMask = new Uint8Array(width * GLYPH_H);
+            for (let g = 0; g < n; ++g) {
+                for (let y = 0; y < GLYPH_H; ++y) {
+                    const row = bits.charCodeAt(g * GLYPH_H + y);
+                    for (let x = 0; x < GLYPH_W; ++x) fontMask[y * width + g * GLYPH_W + x] = (row >> (7 - x)) & 1;
                 }
             }
         }
+        const strip = document.createElement('canvas');
+        strip.width = width;
+        strip.height = GLYPH_H;
+        const ctx = strip.getContext('2d');
+        const img = ctx.createImageData(width, GLYPH_H);
+        const [r, g, b] = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
+        const px = new Uint32Array(img.data.buffer);
+        // ImageData is RGBA in memory: little-endian words hold ABGR.
+        const word = ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
+        for (let i = 0; i < px.length; ++i) if (fontMask[i]) px[i] = word;
         ctx.putImageData(img, 0, 0);
         fontStrips[colour] = strip;
         return strip;
@@ -119,7 +125,6 @@
         status.textContent = text;
         status.className = 'fail';
         status.setAttribute('role', 'alert');
-        layout();
     }
 
     // The outer height of an element that takes room below the screen.
@@ -142,7 +147,7 @@
             pc.style.width = '0';  // measured below with the keys where they now are
         }
         // The frame around the screen takes 2 px on each side.
-        const room = { w: vw - 8, h: vh - 8 - below(status) - below(about) };
+        const room = { w: vw - 8, h: vh - 8 - below(about) };
         if (side) room.w -= softkeys.offsetWidth + 8;
         else room.h -= below(softkeys);
         // The VGA text screen's 640x400 pixels, as large as the window
@@ -168,6 +173,7 @@
         for (let i = 0; i <= ROWS; ++i) ys.push(Math.round((i * base.height) / ROWS));
         shown = null;
         cursor = null;
+        overShown = null;
         if (cellsAt) draw(lastCursor.col, lastCursor.row, lastCursor.visible);
     }
 
@@ -260,16 +266,20 @@
         ctx.restore();
     }
 
-    function drawCell(col, row, ch, attr) {
+    // Draws one cell; `fresh` when its background and the blinking layer
+    // under it are drawn already (a whole screen, row by row).
+    function drawCell(col, row, ch, attr, fresh) {
         const x0 = xs[col];
         const y0 = ys[row];
         const w = xs[col + 1] - x0;
         const h = ys[row + 1] - y0;
         const cp = glyphs[ch].codePointAt(0);
         const fg = attr & 0x0f;
-        baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
-        baseCtx.fillRect(x0, y0, w, h);
-        layerCtx.clearRect(x0, y0, w, h);
+        if (!fresh) {
+            baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
+            baseCtx.fillRect(x0, y0, w, h);
+            layerCtx.clearRect(x0, y0, w, h);
+        }
         // Blinking text goes on the layer that blinks.
         drawGlyph(attr & 0x80 ? layerCtx : baseCtx, x0, y0, w, h, cp, fg);
     }
@@ -290,36 +300,60 @@
     function draw(col, row, visible) {
         Object.assign(lastCursor, { col, row, visible });
         if (!loaded) {
-            // The screen takes the room of the loading line; layout draws.
             loaded = true;
             status.textContent = '';
-            layout();
-            return;
         }
         const cells = screenBytes();
         let blinks = 0;
+        blinkRows = [ROWS, 0];
         const all = shown === null;
-        if (all) shown = new Uint8Array(COLS * ROWS * 2);
+        if (all) {
+            // A whole screen: the backgrounds as runs of one colour a row,
+            // then only the cells that hold a character.
+            shown = new Uint8Array(COLS * ROWS * 2);
+            layerCtx.clearRect(0, 0, layer.width, layer.height);
+            for (let r = 0; r < ROWS; ++r) {
+                for (let c = 0; c < COLS;) {
+                    const bg = (cells[2 * (r * COLS + c) + 1] >> 4) & 0x07;
+                    let end = c + 1;
+                    while (end < COLS && ((cells[2 * (r * COLS + end) + 1] >> 4) & 0x07) === bg) ++end;
+                    baseCtx.fillStyle = PALETTE[bg];
+                    baseCtx.fillRect(xs[c], ys[r], xs[end] - xs[c], ys[r + 1] - ys[r]);
+                    c = end;
+                }
+            }
+        }
         for (let i = 0; i < COLS * ROWS; ++i) {
             const ch = cells[2 * i];
             const attr = cells[2 * i + 1];
             const blinkCell = attr & 0x80 && ch !== 0x20 && ch !== 0;
-            if (all || ch !== shown[2 * i] || attr !== shown[2 * i + 1]) {
-                drawCell(i % COLS, Math.floor(i / COLS), ch, attr);
+            if (all) {
+                if (ch !== 0x20 && ch !== 0) drawCell(i % COLS, Math.floor(i / COLS), ch, attr, true);
+                shown[2 * i] = ch;
+                shown[2 * i + 1] = attr;
+            } else if (ch !== shown[2 * i] || attr !== shown[2 * i + 1]) {
+                drawCell(i % COLS, Math.floor(i / COLS), ch, attr, false);
                 shown[2 * i] = ch;
                 shown[2 * i + 1] = attr;
             }
-            if (blinkCell) ++blinks;
+            if (blinkCell) {
+                ++blinks;
+                const r = Math.floor(i / COLS);
+                blinkRows[0] = Math.min(blinkRows[0], r);
+                blinkRows[1] = Math.max(blinkRows[1], r + 1);
+            }
         }
         if (cursor) {
             const i = (cursor.row - 1) * COLS + cursor.col - 1;
-            drawCell(cursor.col - 1, cursor.row - 1, cells[2 * i], cells[2 * i + 1]);
+            drawCell(cursor.col - 1, cursor.row - 1, cells[2 * i], cells[2 * i + 1], false);
             cursor = null;
         }
         if (visible && col >= 1 && col <= COLS && row >= 1 && row <= ROWS) {
             const i = (row - 1) * COLS + col - 1;
             drawCursor(col - 1, row - 1, cells[2 * i + 1]);
             cursor = { col, row };
+            blinkRows[0] = Math.min(blinkRows[0], row - 1);
+            blinkRows[1] = Math.max(blinkRows[1], row);
         }
         blinking = blinks + (cursor ? 1 : 0);
         // What the program drew shows at once, whatever the phase.
@@ -330,9 +364,19 @@
     }
 
     // Shows the blinking layer in its present phase.
+    // The rows that hold something that blinks, [first, last + 1), and the
+    // device pixel rows of the visible canvas that show the layer now.
+    let blinkRows = [ROWS, 0];
+    let overShown = null;
     function present() {
-        overCtx.clearRect(0, 0, over.width, over.height);
-        if (blinkOn || reducedMotion.matches) overCtx.drawImage(layer, 0, 0);
+        if (overShown) overCtx.clearRect(0, overShown[0], over.width, overShown[1] - overShown[0]);
+        overShown = null;
+        if (blinking === 0 || !(blinkOn || reducedMotion.matches)) return;
+        // Only the rows with something that blinks: a cursor costs one row.
+        const y0 = ys[blinkRows[0]];
+        const y1 = ys[blinkRows[1]];
+        overCtx.drawImage(layer, 0, y0, layer.width, y1 - y0, 0, y0, layer.width, y1 - y0);
+        overShown = [y0, y1];
     }
 
     // One timer while something blinks and motion is welcome; none else.
