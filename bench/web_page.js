@@ -137,8 +137,8 @@ const bareDrawn = () => window.__drawn;
     const files = {};
     const first = await visit(b.browser, b.url, atPrompt, { files });
     await h.command(first.page, 'setup', 10000);
-    const prompt = await idle(first.page, idleSeconds);
     await first.page.close();
+    let prompt;
 
     const loads = [first.ms];
     const bares = [];
@@ -151,6 +151,8 @@ const bareDrawn = () => window.__drawn;
         const v = run === 0 ? null : await visit(b.browser, b.url, atPrompt);
         if (v) loads.push(v.ms);
         const page = v ? v.page : await visit(b.browser, b.url, atPrompt).then((x) => x.page);
+        // A prompt that has run nothing yet, as a visitor finds it.
+        if (run === 0) prompt = await idle(page, idleSeconds);
         await page.keyboard.type('scanner');
         await page.keyboard.press('Enter');
         await h.waitFor(page, () => window.__bench.menu >= 0);

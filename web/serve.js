@@ -1,5 +1,6 @@
 // A static file server for the page's folder, on 127.0.0.1 only: GET and
-// HEAD of the files in it, with validators for the browser's cache. Every
+// HEAD of the files in it, gzip where the browser takes it, and validators
+// for the browser's cache. Every
 // request gets an answer; none can end the server.
 //   node serve.js DIR PORT     serve DIR on PORT
 //   node serve.js --check PORT say whether PORT can be served on, and end
@@ -7,6 +8,7 @@
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 
 const TYPES = {
     '.html': 'text/html; charset=utf-8',
@@ -42,6 +44,19 @@ function fileFor(root, pathname) {
     return file.startsWith(root + path.sep) ? file : null;
 }
 
+// Compressed files by name and ETag, so that each is compressed once; the page's
+// folder is small.
+const packedCache = new Map();
+function packed(key, data) {
+    let body = packedCache.get(key);
+    if (!body) {
+        body = zlib.gzipSync(data);
+        if (packedCache.size > 64) packedCache.clear();
+        packedCache.set(key, body);
+    }
+    return body;
+}
+
 function answer(res, status, headers = {}, body = '') {
     res.writeHead(status, { ...COMMON, 'Content-Length': Buffer.byteLength(body), ...headers });
     res.end(body);
@@ -65,13 +80,19 @@ function handle(root, req, res) {
             answer(res, 404);
             return;
         }
-        const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
+        // Text and the wasm go compressed to a browser that takes gzip, as
+        // a web host would send them; the ETag names the encoding too.
+        const type = TYPES[path.extname(file)] || 'application/octet-stream';
+        const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '') && type !== 'application/octet-stream';
+        const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}${gzip ? '-gz' : ''}"`;
         const headers = {
-            'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+            'Content-Type': type,
             ETag: etag,
             'Last-Modified': st.mtime.toUTCString(),
             'Cache-Control': 'no-cache',
+            Vary: 'Accept-Encoding',
         };
+        if (gzip) headers['Content-Encoding'] = 'gzip';
         const match = req.headers['if-none-match'];
         const since = Date.parse(req.headers['if-modified-since'] || '');
         if (match ? match.split(',').some((t) => t.trim() === etag)
@@ -80,14 +101,18 @@ function handle(root, req, res) {
             res.end();
             return;
         }
-        if (req.method === 'HEAD') {
-            res.writeHead(200, { ...COMMON, ...headers, 'Content-Length': st.size });
-            res.end();
-            return;
-        }
         fs.readFile(file, (e, data) => {
-            if (e) answer(res, 404);
-            else answer(res, 200, headers, data);
+            if (e) {
+                answer(res, 404);
+                return;
+            }
+            const body = gzip ? packed(file + etag, data) : data;
+            if (req.method === 'HEAD') {
+                res.writeHead(200, { ...COMMON, ...headers, 'Content-Length': body.length });
+                res.end();
+            } else {
+                answer(res, 200, headers, body);
+            }
         });
     });
 }

@@ -10,6 +10,7 @@ const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 
 const root = path.resolve(__dirname, '../..');
 const { serve } = require(path.join(root, 'web/serve.js'));
@@ -103,6 +104,22 @@ test('garbage on the wire ends that connection only', async () => {
         });
         assert.equal((await request('GET', '/')).status, 200, JSON.stringify(bytes));
     }
+});
+
+test('gzip to a client that takes it, with an ETag of its own', async () => {
+    const plain = await request('GET', '/index.html');
+    const packed = await new Promise((resolve, reject) => {
+        http.get({ host: '127.0.0.1', port, path: '/index.html', headers: { 'Accept-Encoding': 'gzip, br' } }, (res) => {
+            const chunks = [];
+            res.on('data', (c) => chunks.push(c));
+            res.on('end', () => resolve({ headers: res.headers, body: Buffer.concat(chunks) }));
+        }).on('error', reject);
+    });
+    assert.equal(packed.headers['content-encoding'], 'gzip');
+    assert.equal(packed.headers.vary, 'Accept-Encoding');
+    assert.equal(zlib.gunzipSync(packed.body).toString(), plain.body);
+    assert.equal(plain.headers['content-encoding'], undefined);
+    assert.notEqual(packed.headers.etag, plain.headers.etag);
 });
 
 test('a file unchanged is answered 304 to its ETag or its date', async () => {
