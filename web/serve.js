@@ -1,7 +1,7 @@
 // A static file server for the page's folder, on 127.0.0.1 only: GET and
 // HEAD of the files in it, gzip where the browser takes it, and validators
-// for the browser's cache. Every
-// request gets an answer; none can end the server.
+// for the browser's cache. Every request gets an answer; none can end the
+// server.
 //   node serve.js DIR PORT     serve DIR on PORT
 //   node serve.js --check PORT say whether PORT can be served on, and end
 'use strict';
@@ -44,8 +44,8 @@ function fileFor(root, pathname) {
     return file.startsWith(root + path.sep) ? file : null;
 }
 
-// Compressed files by name and ETag, so that each is compressed once; the page's
-// folder is small.
+// Compressed files by name and ETag, so that each is compressed once; the
+// page's folder is small.
 const packedCache = new Map();
 function packed(key, data) {
     let body = packedCache.get(key);
