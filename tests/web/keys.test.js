@@ -130,3 +130,25 @@ test('commands and their --help and --version in any case; neither runs the prog
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('a click on the help page is its key, unless it only brings the focus back', async () => {
+    const own = await h.launch();
+    const page = await h.open(own);
+    await h.command(page, 'setup', 10000);
+    await page.keyboard.type('scanner -h');
+    await page.keyboard.press('Enter');
+    await h.showing(page, 'Starten');
+    await page.keyboard.press('h');
+    await page.keyboard.press('Enter');
+    await h.showing(page, 'Hilfetext zu Leerbau-Scanner !');
+    // The focus elsewhere: the click that brings it back leaves the page.
+    await page.focus('#about a');
+    await page.click('#pc');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.ok((await h.rows(page)).some((s) => s.includes('Hilfetext zu Leerbau-Scanner !')));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'pc');
+    await page.click('#pc');
+    await h.showing(page, 'Starten');
+    assert.deepEqual(page.errors, []);
+    await own.close();
+});

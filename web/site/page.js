@@ -563,7 +563,10 @@
         else pc.focus({ preventScroll: true });
     }
 
+    // A tap or click that only brings the focus to the screen is no key.
+    let hadFocus = false;
     pc.addEventListener('pointerdown', (e) => {
+        hadFocus = pc.contains(document.activeElement) && document.hasFocus();
         touchFocus = e.pointerType !== 'mouse';
         if (e.target.closest('button')) e.preventDefault();  // the focus stays
         else if (touchFocus) {
@@ -576,7 +579,7 @@
         if (button) {
             // A menu button: selected and run, as its letter and Enter.
             push(button.dataset.key.charCodeAt(0), 13);
-        } else if (Module.leerbauState === 'scanner' && menu.hidden) {
+        } else if (hadFocus && Module.leerbauState === 'scanner' && menu.hidden) {
             // The help page and the verdict wait for any key.
             push(13);
         }
