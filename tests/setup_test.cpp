@@ -829,11 +829,18 @@ TEST_F(SetupRun, AclAndAttributesKept) {
          "chmod 0640 \"$F\" && setfacl -m u:65534:rw,g::r,m::rw \"$F\""},
         {"a named group, a mask narrower than it", kRoot,
          "chmod 0600 \"$F\" && setfacl -m g:2002:rwx,m::r \"$F\""},
+#ifndef LEERBAU_POSIX_ONLY
         {"user attributes, one of them binary", kRoot,
          "setfattr -n user.note -v hallo \"$F\" && setfattr -n user.bin -v 0x00ff10 \"$F\""},
         {"ACL and attributes, run by the owner", kAlice,
          "chown 1001:1001 \"$F\" \"$D\" && setfacl -m u:65534:r,g:2002:rw \"$F\" && "
          "setfattr -n user.note -v x \"$F\""},
+#else
+        // The POSIX-only build keeps no user.* attributes: macOS, FreeBSD
+        // and Linux share no interface for them. The row above without them.
+        {"ACL, run by the owner", kAlice,
+         "chown 1001:1001 \"$F\" \"$D\" && setfacl -m u:65534:r,g:2002:rw \"$F\""},
+#endif
         {"no ACL under a directory's default ACL", kRoot,
          "chmod 0640 \"$F\" && setfacl -d -m u:65534:rwx,m::rwx \"$D\""},
     };
