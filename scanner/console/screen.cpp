@@ -54,7 +54,7 @@ void Screen::put_text(std::string_view utf8) {
 
 void Screen::put_stdout_text(std::string_view utf8, AtBottom at_bottom) {
     const bool scroll = at_bottom == AtBottom::scroll;
-    constexpr uint8_t kScrolledIn = make_attr(7, 0);
+    constexpr uint8_t kScrolledIn = make_attr(LIGHTGRAY, BLACK);
     for (size_t i = 0; i < utf8.size();) {
         const char32_t cp = text::decode_utf8(utf8, i);
         if (cp == U'\n') {

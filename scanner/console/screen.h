@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc_codes.h"
+
 namespace con {
 
 inline constexpr int kCols = 80;
@@ -29,7 +31,7 @@ inline constexpr bool attr_blink(uint8_t a) {
 
 struct Cell {
     uint8_t ch = ' ';
-    uint8_t attr = make_attr(7, 0);
+    uint8_t attr = make_attr(LIGHTGRAY, BLACK);
     bool operator==(const Cell&) const = default;
 };
 
@@ -97,7 +99,7 @@ class Screen {
     Cell cells_[kRows][kCols];
     int x_ = 1;
     int y_ = 1;
-    uint8_t attr_ = make_attr(7, 0);
+    uint8_t attr_ = make_attr(LIGHTGRAY, BLACK);
     bool cursor_visible_ = true;
 };
 
