@@ -22,6 +22,7 @@
 #include "console.h"
 #include "pty_session.h"
 #include "run_program.h"
+#include "term_query.h"
 #include "terminal.h"
 #include "text.h"
 #include "vt_screen.h"
@@ -134,9 +135,11 @@ TEST(TerminalPty, TakingTheScreen) {
     auto s = spawn_helper("keys");
     wait_drawn(*s);
     const std::string& tty = s->output();
-    // Auto-wrap off before the first cell, cursor hidden, the screen cleared;
-    // no alternate screen, so that the last screen stays after the end.
-    EXPECT_EQ(tty.find("\x1b[?7l"), 0u) << tty;
+    // The query about the terminal first (its modes as found), then
+    // auto-wrap off before the first cell, cursor hidden, the screen
+    // cleared; no alternate screen, so that the last screen stays after the
+    // end.
+    EXPECT_EQ(tty.find(std::string(con::term_query()) + "\x1b[?7l"), 0u) << tty;
     EXPECT_NE(tty.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(tty.find("\x1b[?25l"), std::string::npos);
     EXPECT_EQ(tty.find("\x1b[?1049h"), std::string::npos);

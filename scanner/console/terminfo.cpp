@@ -1,5 +1,10 @@
 #include "terminfo.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,16 +29,26 @@ int le16(std::string_view s, size_t at) {
     return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
+// The entry's bytes; empty unless `path` is a regular file. Opened without
+// waiting and checked before it is read: a FIFO or a device of that name
+// would otherwise block the start (or act on being opened).
 std::string read_entry(const std::string& path) {
     std::string bytes;
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (fp == nullptr) return bytes;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0 && bytes.size() < kMaxEntry) {
-        bytes.append(buf, n);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return bytes;
     }
-    std::fclose(fp);
+    char buf[4096];
+    while (bytes.size() < kMaxEntry) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return bytes;
 }
 
