@@ -29,8 +29,8 @@ namespace con {
 enum class ModeState : uint8_t { unknown, set, reset };
 
 struct TermReport {
-    bool answered = false;  // the cursor report came within the bound
-    bool rep = false;       // the repeat moved the cursor
+    bool answered = false;                  // the cursor report came within the bound
+    bool rep = false;                       // the repeat moved the cursor
     ModeState cursor = ModeState::unknown;  // ?25, the cursor shown
     ModeState wrap = ModeState::unknown;    // ?7, auto-wrap
 };

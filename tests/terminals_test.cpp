@@ -1,0 +1,282 @@
+// The real scanner inside the terminals people run it in, each of which
+// calls itself something it is not quite: GNU screen with TERM=screen,
+// xterm-256color and linux in its rc file, mosh over loopback, and tmux.
+// Each runs on a pseudo-terminal of its own whose output is read back
+// through libvterm, so every cell is checked, the colour of erased cells
+// too: the menu, and the verdict after one whole scan in real time (all the
+// terminals scan at once, so that the test takes one scan's time).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cp437.h"
+#include "pty_session.h"
+#include "run_program.h"
+#include "screens_fixture.h"
+#include "vterm_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::PtySession;
+using testutil::Rgb;
+
+constexpr char kCount[] = "13\n";
+
+// Every colour a cell of ours can have on libvterm, by the PC's colour
+// number: its 16 ANSI colours and the xterm 256-colour entries that the
+// renderer picks, as libvterm shows them.
+int pc_color(const Rgb& c) {
+    static const std::map<std::tuple<int, int, int>, int> colors = [] {
+        std::map<std::tuple<int, int, int>, int> m;
+        constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // the PC's order: blue is 1
+        constexpr int kXterm[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                    240, 63, 83, 87, 203, 207, 227, 231};
+        for (int i = 0; i < 16; ++i) {
+            for (const std::string& sgr : {std::to_string((i & 8 ? 90 : 30) + kAnsi[i & 7]),
+                                           "38;5;" + std::to_string(kXterm[i])}) {
+                testutil::VtermScreen vt(2, 1);
+                vt.feed("\x1b[" + sgr + "mx");
+                const Rgb a = vt.at(1, 1).fg;
+                m[{a.r, a.g, a.b}] = i;
+            }
+        }
+        return m;
+    }();
+    const auto it = colors.find({c.r, c.g, c.b});
+    return it == colors.end() ? -1 : it->second;
+}
+
+// The cells of `got` that differ from the program's screen `want`, one line
+// each (at most 12), ignoring the clock fields, which tick on.
+std::string differences(const testutil::VtermScreen& got, const con::Screen& want) {
+    std::string out;
+    int n = 0;
+    for (int row = 1; row <= con::kRows; ++row) {
+        for (int col = 1; col <= con::kCols; ++col) {
+            if (col >= 62 && col <= 78 && (row == 16 || row == 18 || row == 20)) continue;
+            const testutil::VtermCell g = got.at(col, row);
+            const con::Cell& w = want.at(col, row);
+            const char32_t wch = con::cp437_to_unicode(w.ch);
+            const bool blank = wch == U' ';
+            const bool same = g.ch == wch && pc_color(g.bg) == con::attr_bg(w.attr) && !g.reverse &&
+                              (blank || (pc_color(g.fg) == con::attr_fg(w.attr) &&
+                                         g.blink == con::attr_blink(w.attr)));
+            if (same || ++n > 12) continue;
+            char line[128];
+            std::snprintf(line, sizeof line,
+                          "(%d,%d): got U+%04X fg %d (%d,%d,%d) bg %d (%d,%d,%d) blink %d, want "
+                          "U+%04X attr 0x%02X\n",
+                          col, row, static_cast<unsigned>(g.ch), pc_color(g.fg), g.fg.r, g.fg.g,
+                          g.fg.b, pc_color(g.bg), g.bg.r, g.bg.g, g.bg.b, g.blink,
+                          static_cast<unsigned>(wch), w.attr);
+            out += line;
+        }
+    }
+    if (n > 12) out += "... " + std::to_string(n - 12) + " more\n";
+    return out;
+}
+
+std::string run_cmd(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t k; (k = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, k);
+        pclose(p);
+    }
+    return out;
+}
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// One terminal with the scanner in it, on a pty of its own read back by
+// libvterm.
+class Terminal {
+  public:
+    Terminal(std::string name, const fs::path& dir) : name_(std::move(name)), dir_(dir) {}
+    ~Terminal() {
+        session_.reset();
+        if (mosh_server_ > 0) kill(mosh_server_, SIGKILL);
+        if (!tmux_socket_.empty()) {
+            run_cmd("tmux -L " + tmux_socket_ + " kill-server 2>/dev/null");
+        }
+    }
+    const std::string& name() const { return name_; }
+
+    // Starts the terminal with the scanner in it; false with `why` if it
+    // cannot run here.
+    bool start(std::string& why) {
+        const std::string inner = "cd " + dir_.string() + " && exec env LEERBAU_WALK_ROOT=" +
+                                  (dir_ / "walk").string() + " " + SCANNER_BIN + " -h";
+        fs::create_directories(dir_ / "walk");
+        testutil::write_file(dir_ / "leerbau.1", kCount);
+        PtySession::Options o;
+        o.dir = dir_.string();
+        if (name_.rfind("screen ", 0) == 0) {
+            if (!have("screen")) return why = "no GNU screen here", false;
+            const std::string term = name_.substr(7);
+            fs::create_directories(dir_ / "sockets");
+            fs::permissions(dir_ / "sockets", fs::perms::owner_all);
+            testutil::write_file(dir_ / "screenrc", "startup_message off\nterm " + term +
+                                                        "\nhardstatus off\ndefutf8 on\n");
+            o.env = {"SCREENDIR=" + (dir_ / "sockets").string()};
+            session_ = std::make_unique<PtySession>(
+                "/usr/bin/env",
+                std::vector<std::string>{"screen", "-U", "-c", (dir_ / "screenrc").string(), "-S",
+                                         "leerbau", "sh", "-c", inner},
+                o);
+            return true;
+        }
+        if (name_ == "tmux") {
+            if (!have("tmux")) return why = "no tmux here", false;
+            tmux_socket_ = "leerbau-terminals-" + std::to_string(getpid());
+            testutil::write_file(dir_ / "tmux.conf", "set -g status off\n");
+            session_ = std::make_unique<PtySession>(
+                "/usr/bin/env",
+                std::vector<std::string>{"tmux", "-u", "-L", tmux_socket_, "-f",
+                                         (dir_ / "tmux.conf").string(), "new-session", inner},
+                o);
+            return true;
+        }
+        if (name_ == "mosh") {
+            if (!have("mosh-server") || !have("mosh-client")) return why = "no mosh here", false;
+            // Loopback only; the server prints its port and key, then detaches.
+            const std::string out = run_cmd(
+                "LC_ALL=C.UTF-8 mosh-server new -s -i 127.0.0.1 -p 60100:60999 -l LC_ALL=C.UTF-8 "
+                "-- sh -c '" +
+                inner + "' 2>&1");
+            const size_t at = out.find("MOSH CONNECT ");
+            const size_t pid_at = out.find("detached, pid = ");
+            if (at == std::string::npos || pid_at == std::string::npos) {
+                return why = "mosh-server did not start: " + out, false;
+            }
+            mosh_server_ = std::atoi(out.c_str() + pid_at + 16);
+            std::string port, key;
+            {
+                const std::string rest = out.substr(at + 13);
+                port = rest.substr(0, rest.find(' '));
+                key = rest.substr(port.size() + 1, 22);
+            }
+            o.env = {"MOSH_KEY=" + key};
+            session_ = std::make_unique<PtySession>(
+                "/usr/bin/env", std::vector<std::string>{"mosh-client", "127.0.0.1", port}, o);
+            return true;
+        }
+        return why = "unknown terminal", false;
+    }
+
+    // Reads what has come and shows it on the screen.
+    void pump() {
+        session_->pump(0.02);
+        const std::string& out = session_->output();
+        screen_.feed(std::string_view(out).substr(fed_));
+        fed_ = out.size();
+    }
+    // Whether `utf8` stands in one of the screen's rows.
+    bool shows(const std::string& utf8) const { return text().find(utf8) != std::string::npos; }
+    std::string text() const {
+        std::string all;
+        for (int row = 1; row <= con::kRows; ++row) {
+            for (int col = 1; col <= con::kCols; ++col) {
+                char buf[4];
+                int len = 0;
+                con::append_utf8(screen_.at(col, row).ch, buf, len);
+                all.append(buf, static_cast<size_t>(len));
+            }
+            all += '\n';
+        }
+        return all;
+    }
+    void type(const std::string& keys) { session_->type(keys); }
+    const testutil::VtermScreen& screen() const { return screen_; }
+
+  private:
+    std::string name_;
+    fs::path dir_;
+    std::unique_ptr<PtySession> session_;
+    testutil::VtermScreen screen_{con::kCols, con::kRows};
+    size_t fed_ = 0;
+    pid_t mosh_server_ = -1;
+    std::string tmux_socket_;
+};
+
+class Terminals : public screens::ScannerRun {
+  protected:
+    // The menu and the verdict as the program draws them.
+    void references() {
+        set_count(kCount);
+        EXPECT_FALSE(run());
+        menu_ = console().screen();
+        fresh_console();
+        console().key_at(0, con::key::kEnter);
+        EXPECT_FALSE(run());
+        verdict_ = console().screen();
+    }
+
+    // Starts the scanner in each of `names`.
+    void start(std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            dirs_.push_back(std::make_unique<testutil::TempDir>());
+            auto t = std::make_unique<Terminal>(n, dirs_.back()->path());
+            std::string why;
+            if (!t->start(why)) {
+                ADD_FAILURE() << n << ": " << why;
+                continue;
+            }
+            terms_.push_back(std::move(t));
+        }
+    }
+
+    // Waits until every terminal shows `text` (up to `seconds` in all).
+    void wait_all(const std::string& text, double seconds) {
+        const double end = testutil::now_s() + seconds;
+        for (auto& t : terms_) {
+            while (!t->shows(text) && testutil::now_s() < end) {
+                for (auto& u : terms_) u->pump();
+            }
+            EXPECT_TRUE(t->shows(text)) << t->name() << ": no \"" << text << "\"\n" << t->text();
+        }
+        // A last moment for the rest of the frame to arrive.
+        const double settle = testutil::now_s() + 0.5;
+        while (testutil::now_s() < settle) {
+            for (auto& t : terms_) t->pump();
+        }
+    }
+
+    std::vector<std::unique_ptr<testutil::TempDir>> dirs_;
+    std::vector<std::unique_ptr<Terminal>> terms_;
+    con::Screen menu_;
+    con::Screen verdict_;
+};
+
+constexpr auto kAll = {"screen screen", "screen xterm-256color", "screen linux", "mosh", "tmux"};
+
+TEST_F(Terminals, MenuCellByCell) {
+    references();
+    start(kAll);
+    wait_all("Starten       Abbruch        Hilfe", 20);
+    for (auto& t : terms_) EXPECT_EQ(differences(t->screen(), menu_), "") << t->name();
+}
+
+// One whole scan in real time, in every terminal at once.
+TEST_F(Terminals, VerdictCellByCell) {
+    references();
+    start(kAll);
+    wait_all("Starten       Abbruch        Hilfe", 20);
+    for (auto& t : terms_) t->type("\r");
+    wait_all("Leerbau-Chips", 150);
+    for (auto& t : terms_) EXPECT_EQ(differences(t->screen(), verdict_), "") << t->name();
+}
+
+}  // namespace
