@@ -117,8 +117,9 @@ class Terminal {
     // Starts the terminal with the scanner in it; false with `why` if it
     // cannot run here.
     bool start(std::string& why) {
-        const std::string inner = "cd " + dir_.string() + " && exec env LEERBAU_WALK_ROOT=" +
-                                  (dir_ / "walk").string() + " " + SCANNER_BIN + " -h";
+        const std::string inner = "cd " + dir_.string() +
+                                  " && exec env LEERBAU_WALK_ROOT=" + (dir_ / "walk").string() +
+                                  " " + SCANNER_BIN + " -h";
         fs::create_directories(dir_ / "walk");
         testutil::write_file(dir_ / "leerbau.1", kCount);
         PtySession::Options o;
@@ -275,7 +276,7 @@ TEST_F(Terminals, VerdictCellByCell) {
     start(kAll);
     wait_all("Starten       Abbruch        Hilfe", 20);
     for (auto& t : terms_) t->type("\r");
-    wait_all("Leerbau-Chips", 150);
+    wait_all("Ihr Computer besitzt 13 Leerbau-Chips !!", 150);
     for (auto& t : terms_) EXPECT_EQ(differences(t->screen(), verdict_), "") << t->name();
 }
 
