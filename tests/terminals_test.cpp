@@ -111,6 +111,11 @@ class Terminal {
         if (!tmux_socket_.empty()) {
             run_cmd("tmux -L " + tmux_socket_ + " kill-server 2>/dev/null");
         }
+        // The screen session outlives its client: ended by its name in
+        // the socket directory of its own.
+        if (!screen_dir_.empty()) {
+            run_cmd("SCREENDIR=" + screen_dir_ + " screen -S leerbau -X quit >/dev/null 2>&1");
+        }
     }
     const std::string& name() const { return name_; }
 
@@ -131,7 +136,8 @@ class Terminal {
             fs::permissions(dir_ / "sockets", fs::perms::owner_all);
             testutil::write_file(dir_ / "screenrc", "startup_message off\nterm " + term +
                                                         "\nhardstatus off\ndefutf8 on\n");
-            o.env = {"SCREENDIR=" + (dir_ / "sockets").string()};
+            screen_dir_ = (dir_ / "sockets").string();
+            o.env = {"SCREENDIR=" + screen_dir_};
             session_ = std::make_unique<PtySession>(
                 "/usr/bin/env",
                 std::vector<std::string>{"screen", "-U", "-c", (dir_ / "screenrc").string(), "-S",
@@ -210,6 +216,7 @@ class Terminal {
     size_t fed_ = 0;
     pid_t mosh_server_ = -1;
     std::string tmux_socket_;
+    std::string screen_dir_;
 };
 
 class Terminals : public screens::ScannerRun {
