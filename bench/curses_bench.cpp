@@ -31,8 +31,8 @@ namespace {
 
 // The menu as the scanner leaves it, waiting for a key.
 con::Screen menu_screen() {
-    const auto dir = std::filesystem::temp_directory_path() / ("curses-bench-" +
-                                                               std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("curses-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -53,7 +53,8 @@ con::Screen menu_screen() {
 }
 
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // the PC's colour order in ANSI's
-constexpr int kXterm[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int kXterm[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
 
 long curses_bytes(const con::Screen& s, const char* term) {
     std::FILE* out = std::tmpfile();

@@ -20,12 +20,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "pty_session.h"
 #include "run_program.h"
+#include "stalled_fuse.h"
 #include "term_query.h"
 #include "terminal.h"
 #include "text.h"
@@ -471,22 +473,41 @@ TEST(TerminalPty, StartUpQuery) {
     }
 }
 
-// A terminfo entry that never opens (a FIFO) costs nothing: the screen
-// comes, as on a terminal without an entry.
-TEST(TerminalPty, TerminfoFifoDoesNotBlock) {
-    testutil::TempDir dir;
-    std::filesystem::create_directories(dir.path() / "l");
-    ASSERT_EQ(mkfifo((dir.path() / "l" / "leerbau-fifo").c_str(), 0600), 0);
-    PtySession::Options o;
-    o.env = {"LEERBAU_TERM_HELPER=keys", "TERM=leerbau-fifo", "TERMINFO=" + dir.path().string()};
-    o.stdout_to_pipe = true;
-    o.argv0 = "term-helper";
-    PtySession s("/proc/self/exe", {}, o);
-    ASSERT_TRUE(s.wait_for("Leerbau", kPatience)) << s.output();
-    s.type("q");
-    ASSERT_TRUE(s.wait_exit(kPatience));
-    EXPECT_TRUE(WIFEXITED(s.status()));
-    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+// A terminfo entry that never opens (a FIFO), or a terminfo directory on a
+// file system that never answers (a hung NFS home), costs at most its bound:
+// the screen comes, as on a terminal without an entry, and the program ends
+// as usual with the terminal given back.
+TEST(TerminalPty, TerminfoThatBlocksDoesNotHoldUpTheScreen) {
+    for (const bool hung_mount : {false, true}) {
+        SCOPED_TRACE(hung_mount ? "a file system that does not answer" : "a FIFO");
+        testutil::TempDir dir;
+        const auto terminfo = dir.path() / "terminfo";
+        std::filesystem::create_directories(terminfo / "l");
+        std::optional<PtySession> s;  // ends after the mount, which wakes whatever waits on it
+        std::unique_ptr<testutil::StalledFuse> fuse;
+        if (hung_mount) {
+            std::string why;
+            if (!testutil::isolate_mounts(why)) GTEST_SKIP() << why;
+            fuse = std::make_unique<testutil::StalledFuse>(terminfo.string());
+            if (!fuse->ok()) GTEST_SKIP() << fuse->why();
+        } else {
+            ASSERT_EQ(mkfifo((terminfo / "l" / "leerbau-stuck").c_str(), 0600), 0);
+        }
+        PtySession::Options o;
+        o.env = {"LEERBAU_TERM_HELPER=keys", "TERM=leerbau-stuck", "TERMINFO=" + terminfo.string()};
+        o.stdout_to_pipe = true;
+        o.argv0 = "term-helper";
+        s.emplace("/proc/self/exe", std::vector<std::string>{}, o);
+        ASSERT_TRUE(s->wait_for("Leerbau", kPatience)) << s->output();
+        if (hung_mount) {
+            EXPECT_GT(fuse->requests(), 0) << "the entry was not looked for there";
+        }
+        s->type("q");
+        ASSERT_TRUE(s->wait_exit(kPatience));
+        EXPECT_TRUE(WIFEXITED(s->status()));
+        EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
+        fuse.reset();
+    }
 }
 
 TEST(NoTerminal, MessageAndExitCode) {

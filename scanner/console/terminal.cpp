@@ -58,6 +58,9 @@ constexpr int kCtrlL = 12;  // repaints the whole screen, as in curses programs
 // How long the start-up query waits for the terminal's answer: a terminal
 // answers within a round trip; one that does not answer costs this once.
 constexpr int kQueryBoundMs = 250;
+// How long the terminfo entry may take to read: a local file takes well
+// under a millisecond.
+constexpr int kTerminfoBoundMs = 500;
 
 // The modes to give back: as the terminal reported them, else the usual.
 FoundModes found_modes(const TermReport& r) {
@@ -198,12 +201,14 @@ class TerminalConsole : public Console {
   protected:
     void take_screen() override {
         std::fflush(stdout);
+        // The terminfo entry is read before the terminal is even opened, and
+        // given up at a bound: a file there that does not answer must not
+        // leave a raw, blank terminal, nor hold up the start (nor a child
+        // stuck on it keep the terminal open).
+        const TermCaps listed = term_caps_within(std::getenv("TERM"), kTerminfoBoundMs);
         const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) no_terminal(program_, errno);
         require_drawing_term(program_);  // before any mode or byte reaches the terminal
-        // The terminfo entry is read before the modes change: a file there
-        // that does not answer must not leave a raw, blank terminal.
-        const TermCaps listed = term_caps(std::getenv("TERM"));
         termios found{};
         if (tcgetattr(fd, &found) != 0 || !tty::adopt(fd, found)) {
             const int e = errno;

@@ -26,4 +26,10 @@ TermCaps term_caps_from_entry(std::string_view entry);
 // of that name is passed over at once.
 TermCaps term_caps(const char* term);
 
+// term_caps(), looked up in a child process that is given up after
+// `bound_ms`: a terminfo directory on a file system that does not answer (a
+// hung NFS home) cannot hold up the start; none then. Where no child can be
+// made, looked up here.
+TermCaps term_caps_within(const char* term, int bound_ms);
+
 }  // namespace con
