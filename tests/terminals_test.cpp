@@ -1,17 +1,23 @@
-// The real scanner inside the terminals people run it in, each of which
-// calls itself something it is not quite: GNU screen with TERM=screen,
-// xterm-256color and linux in its rc file, mosh over loopback, and tmux.
-// Each runs on a pseudo-terminal of its own whose output is read back
-// through libvterm, so every cell is checked, the colour of erased cells
-// too: the menu, and the verdict after one whole scan in real time (all the
-// terminals scan at once, so that the test takes one scan's time).
+// The real scanner inside the terminals people run it in, most of which
+// call themselves something they are not quite: GNU screen with TERM=screen,
+// xterm-256color and linux in its rc file, mosh over loopback, tmux, and
+// xterm itself on a virtual X display. Each of the first ones runs on a
+// pseudo-terminal of its own whose output is read back through libvterm;
+// xterm prints its own screen. Every cell is checked, the colour of erased
+// cells too: the menu, and the verdict after one whole scan in real time
+// (all the terminals scan at once, so that the test takes one scan's time).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -58,7 +64,8 @@ int pc_color(const Rgb& c) {
 
 // The cells of `got` that differ from the program's screen `want`, one line
 // each (at most 12), ignoring the clock fields, which tick on.
-std::string differences(const testutil::VtermScreen& got, const con::Screen& want) {
+template <typename Shown>
+std::string differences(const Shown& got, const con::Screen& want) {
     std::string out;
     int n = 0;
     for (int row = 1; row <= con::kRows; ++row) {
@@ -108,6 +115,12 @@ class Terminal {
     ~Terminal() {
         session_.reset();
         if (mosh_server_ > 0) kill(mosh_server_, SIGKILL);
+        for (pid_t pid : {xterm_, xvfb_}) {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
         if (!tmux_socket_.empty()) {
             run_cmd("tmux -L " + tmux_socket_ + " kill-server 2>/dev/null");
         }
@@ -180,11 +193,16 @@ class Terminal {
                 "/usr/bin/env", std::vector<std::string>{"mosh-client", "127.0.0.1", port}, o);
             return true;
         }
+        if (name_ == "xterm") return start_xterm(inner, why);
         return why = "unknown terminal", false;
     }
 
     // Reads what has come and shows it on the screen.
     void pump() {
+        if (xterm_ > 0) {
+            print_xterm();
+            return;
+        }
         session_->pump(0.02);
         const std::string& out = session_->output();
         screen_.feed(std::string_view(out).substr(fed_));
@@ -198,15 +216,26 @@ class Terminal {
             for (int col = 1; col <= con::kCols; ++col) {
                 char buf[4];
                 int len = 0;
-                con::append_utf8(screen_.at(col, row).ch, buf, len);
+                con::append_utf8(at(col, row).ch, buf, len);
                 all.append(buf, static_cast<size_t>(len));
             }
             all += '\n';
         }
         return all;
     }
-    void type(const std::string& keys) { session_->type(keys); }
-    const testutil::VtermScreen& screen() const { return screen_; }
+    // Keys, as typed on the terminal's keyboard ("\r" only for xterm).
+    void type(const std::string& keys) {
+        if (xterm_ > 0) {
+            // Through the X server (XTEST): xterm ignores sent events.
+            run_cmd(display_env() + " xdotool key Return");
+            return;
+        }
+        session_->type(keys);
+    }
+    // A cell as the terminal shows it, (col,row) 1-based.
+    testutil::VtermCell at(int col, int row) const {
+        return xterm_ > 0 ? printed_[row - 1][col - 1] : screen_.at(col, row);
+    }
 
   private:
     std::string name_;
@@ -215,6 +244,130 @@ class Terminal {
     testutil::VtermScreen screen_{con::kCols, con::kRows};
     size_t fed_ = 0;
     pid_t mosh_server_ = -1;
+    pid_t xvfb_ = -1;
+    pid_t xterm_ = -1;
+    int display_ = -1;
+    std::string window_;
+    pid_t scanner_ = -1;
+    std::string tty_;
+    double printed_at_ = 0;
+
+    std::string display_env() const { return "DISPLAY=:" + std::to_string(display_); }
+
+    // Forks and runs `argv`, its output to /dev/null unless `out_fd`.
+    static pid_t spawn(const std::vector<std::string>& argv, const std::string& env,
+                       int out_fd = -1, int keep_fd = -1) {
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(out_fd >= 0 ? out_fd : null, 1);
+        dup2(null, 2);
+        if (keep_fd >= 0) dup2(keep_fd, 3);
+        if (!env.empty()) putenv(strdup(env.c_str()));
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+
+    // xterm on a virtual X display of its own (Xvfb), 80x25. Its screen is
+    // read back through xterm's own "print screen" (MC, CSI i) with the
+    // colours of every cell (printAttributes 2), each print through a
+    // command of its own that appends it to a file, 25 lines a print;
+    // keys come through the X server (xdotool).
+    bool start_xterm(const std::string& inner, std::string& why) {
+        for (const char* tool : {"Xvfb", "xterm", "xdotool"}) {
+            if (!have(tool)) return why = std::string("no ") + tool + " here", false;
+        }
+        int p[2];
+        if (pipe(p) != 0) return why = "no pipe", false;
+        // Xvfb picks a free display and writes its number to descriptor 3.
+        xvfb_ =
+            spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                  "", -1, p[1]);
+        close(p[1]);
+        std::string number;
+        char c = 0;
+        pollfd pfd{p[0], POLLIN, 0};
+        while (poll(&pfd, 1, 10000) > 0 && ::read(p[0], &c, 1) == 1 && c != '\n') number += c;
+        close(p[0]);
+        if (number.empty()) return why = "Xvfb did not start", false;
+        display_ = std::atoi(number.c_str());
+        const std::string printed = (dir_ / "printed").string();
+        // The scanner runs as the shell's child, not xterm's: xterm waits for
+        // its children when one of them stops, and the reading stops it.
+        std::string child = inner;
+        child.replace(child.find("exec "), 5, "");
+        const std::string script = "tty > " + (dir_ / "tty").string() + "; echo $$ > " +
+                                   (dir_ / "pid").string() + "; " + child + "; :";
+        xterm_ = spawn({"xterm", "-name", "leerbau-terminals", "-geometry", "80x25+0+0", "-u8",
+                        "-xrm", "XTerm*printAttributes: 2", "-xrm",
+                        "XTerm*printerCommand: cat >> " + printed, "-e", "sh", "-c", script},
+                       display_env());
+        window_ = run_cmd("timeout 10 env " + display_env() +
+                          " xdotool search --sync --classname leerbau-terminals 2>/dev/null");
+        window_ = window_.substr(0, window_.find('\n'));
+        if (window_.empty()) return why = "no xterm window", false;
+        run_cmd(display_env() + " xdotool windowfocus --sync " + window_ + " 2>/dev/null");
+        const double end = testutil::now_s() + 10;
+        while ((scanner_ <= 0 || tty_.empty()) && testutil::now_s() < end) {
+            const std::string sh = testutil::read_file(dir_ / "pid");
+            const std::string sh_pid = sh.substr(0, sh.find('\n'));
+            if (!sh_pid.empty()) {
+                scanner_ = std::atoi(
+                    testutil::read_file("/proc/" + sh_pid + "/task/" + sh_pid + "/children")
+                        .c_str());
+            }
+            tty_ = testutil::read_file(dir_ / "tty");
+            if (!tty_.empty() && tty_.back() == '\n') tty_.pop_back();
+            usleep(20000);
+        }
+        if (scanner_ <= 0 || tty_.rfind("/dev/", 0) != 0) return why = "no scanner in xterm", false;
+        return true;
+    }
+
+    // Has xterm print its screen, at most once a second, and reads it back.
+    // The scanner is stopped meanwhile, so that the request cannot land in
+    // the middle of its output; on continue it repaints the whole screen.
+    void print_xterm() {
+        if (testutil::now_s() < printed_at_ + 1) {
+            usleep(20000);
+            return;
+        }
+        printed_at_ = testutil::now_s();
+        const fs::path printed = dir_ / "printed";
+        auto lines = [&] {
+            const std::string all = testutil::read_file(printed);
+            return static_cast<int>(std::count(all.begin(), all.end(), '\n'));
+        };
+        const int before = lines();
+        kill(scanner_, SIGSTOP);
+        const int fd = open(tty_.c_str(), O_WRONLY | O_NOCTTY);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(fd, "\x1b[i", 3);
+            close(fd);
+        }
+        const double end = testutil::now_s() + 5;
+        while (lines() < before + con::kRows && testutil::now_s() < end) usleep(20000);
+        kill(scanner_, SIGCONT);
+        if (lines() < before + con::kRows) return;
+        // The last print's rows, each ending with a line end: one row more,
+        // so that the last one does not scroll.
+        const std::string all = testutil::read_file(printed);
+        size_t from = all.size();
+        for (int n = 0; from > 0; --from) {
+            if (all[from - 1] == '\n' && ++n > con::kRows) break;
+        }
+        testutil::VtermScreen vt(con::kCols, con::kRows + 1);
+        vt.feed(std::string_view(all).substr(from));
+        for (int row = 1; row <= con::kRows; ++row) {
+            for (int col = 1; col <= con::kCols; ++col)
+                printed_[row - 1][col - 1] = vt.at(col, row);
+        }
+    }
+    testutil::VtermCell printed_[con::kRows][con::kCols];
     std::string tmux_socket_;
     std::string screen_dir_;
 };
@@ -268,13 +421,14 @@ class Terminals : public screens::ScannerRun {
     con::Screen verdict_;
 };
 
-constexpr auto kAll = {"screen screen", "screen xterm-256color", "screen linux", "mosh", "tmux"};
+constexpr auto kAll = {"screen screen", "screen xterm-256color", "screen linux", "mosh", "tmux",
+                       "xterm"};
 
 TEST_F(Terminals, MenuCellByCell) {
     references();
     start(kAll);
     wait_all("Starten       Abbruch        Hilfe", 20);
-    for (auto& t : terms_) EXPECT_EQ(differences(t->screen(), menu_), "") << t->name();
+    for (auto& t : terms_) EXPECT_EQ(differences(*t, menu_), "") << t->name();
 }
 
 // One whole scan in real time, in every terminal at once.
@@ -284,7 +438,7 @@ TEST_F(Terminals, VerdictCellByCell) {
     wait_all("Starten       Abbruch        Hilfe", 20);
     for (auto& t : terms_) t->type("\r");
     wait_all("Ihr Computer besitzt 13 Leerbau-Chips !!", 150);
-    for (auto& t : terms_) EXPECT_EQ(differences(t->screen(), verdict_), "") << t->name();
+    for (auto& t : terms_) EXPECT_EQ(differences(*t, verdict_), "") << t->name();
 }
 
 }  // namespace
