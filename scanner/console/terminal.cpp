@@ -9,7 +9,7 @@
 // Output goes out only when time is about to pass: before work that takes
 // time (flush), at the end, and in every key wait and pause, which all run
 // through one wait loop (pump). It first sends the frame (render.h) in one
-// write and then sleeps in one ppoll on the terminal and the self-pipe of
+// write and then sleeps in one wait (sys.h) on the terminal and the self-pipe of
 // the signal handlers, until a key, the deadline, a signal or the end of an
 // escape sequence's wait (keys.h). Keys already queued are handed out
 // without a frame in between, so a paste costs one frame per read, not two
@@ -19,7 +19,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -40,6 +39,7 @@
 #include "out.h"
 #include "pacing.h"
 #include "render.h"
+#include "sys.h"
 #include "term_check.h"
 #include "term_query.h"
 #include "terminfo.h"
@@ -188,11 +188,14 @@ class TerminalConsole : public Console {
 
     // The work runs in a child; the wait for it is a pause that the child's
     // end cuts short. A child that has not ended at the bound is given up.
+    // Without a child (a process limit, a pids cgroup) the work is skipped:
+    // run here, a file system that never answers would hold the program in
+    // the kernel, where no signal but SIGKILL can end it.
     bool run_bounded(const std::function<void()>& work, unsigned max_ms) override {
         const int64_t end = mono_ns() + static_cast<int64_t>(max_ms) * 1000000;
         int done = -1;
         const pid_t pid = tty::fd() >= 0 ? worker::start(work, done) : -1;
-        if (pid < 0) return Console::run_bounded(work, max_ms);
+        if (pid < 0) return false;
         const bool ended = pump(end, false, done);
         worker::finish(pid, done, ended);
         return ended;
@@ -253,6 +256,7 @@ class TerminalConsole : public Console {
                           text::locale_is_utf8(), caps);
         read_size();
         need_modes_ = true;
+        out::hold_errors();  // until the screen is given back
         if (!typed.empty()) {
             decoded_.clear();
             decoder_.feed(typed, decoded_);
@@ -267,27 +271,28 @@ class TerminalConsole : public Console {
         if (tty::fd() < 0) return;
         c->exiting_ = true;
         c->flush();  // the last screen (the farewell) stays on the terminal
-        c->leave();
+        const bool mid_line = c->leave();
+        out::release_errors(mid_line && isatty(STDERR_FILENO) ? "\n" : "");
     }
 
     // The normal end. The cursor, and with it the shell's prompt, goes where
     // the program's own output left it. Under the size notice the screen
     // cannot be seen: its lines follow the notice as plain text instead.
-    void leave() {
+    // True if the cursor is left in the middle of a line.
+    bool leave() {
         if (too_small_) {
             tty::give_back(false);
             write_tty(plain_lines());
             tty::give_back(true);
-            return;
+            return false;
         }
         const int y = screen_.y();
         const int trow =
             y > kRows ? terminal_row(kRows, term_rows_) + 1 : terminal_row(y, term_rows_);
-        if (trow > 0) {
-            tty::set_restore(
-                restore_sequence(trow, term_rows_, y > kRows ? 1 : screen_.x(), found_));
-        }
+        const int col = y > kRows ? 1 : screen_.x();
+        if (trow > 0) tty::set_restore(restore_sequence(trow, term_rows_, col, found_));
         tty::give_back(true);
+        return trow > 0 && col > 1;
     }
 
     // The screen's rows down to the last one with text, blanks at their ends
@@ -354,18 +359,18 @@ class TerminalConsole : public Console {
                 wake = wake < 0 ? esc_end : std::min(wake, esc_end);
             }
             if (polled && deadline >= 0 && now >= deadline) return stop_on_key && keys_ready();
-            pollfd fds[3] = {
-                {tty::fd(), POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}, {watch, POLLIN, 0}};
-            timespec ts = to_timespec(std::max<int64_t>(0, wake - now));
-            const int r = ppoll(fds, watch >= 0 ? 3 : 2, wake < 0 ? nullptr : &ts, nullptr);
+            const int fds[3] = {tty::fd(), tty::wake_fd(), watch};
+            bool ready[3] = {};
+            const int r = sys::wait_readable(fds, ready, watch >= 0 ? 3 : 2,
+                                             wake < 0 ? -1 : std::max<int64_t>(0, wake - now));
             polled = true;
             if (r < 0) {
                 if (errno == EINTR) continue;
                 hang_up();
             }
-            if (fds[1].revents & POLLIN) tty::drain_wake();
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_tty();
-            if (watch >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) return true;
+            if (ready[1]) tty::drain_wake();
+            if (ready[0]) read_tty();
+            if (watch >= 0 && ready[2]) return true;
         }
     }
 
@@ -464,8 +469,7 @@ class TerminalConsole : public Console {
             if (w < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN) {
-                    pollfd pfd{tty::fd(), POLLOUT, 0};
-                    ::poll(&pfd, 1, -1);
+                    sys::wait_writable(tty::fd());
                     continue;
                 }
                 hang_up();
@@ -479,8 +483,9 @@ class TerminalConsole : public Console {
     // the hang-up signal would have ended us. Never loops on a dead tty.
     [[noreturn]] void hang_up() {
         tty::give_back(true);
+        out::release_errors();
         if (!hup_ignored_) {
-            signal(SIGHUP, SIG_DFL);
+            tty::set_default(SIGHUP);
             raise(SIGHUP);
         }
         if (exiting_) _exit(kExitHangUp);  // exit() inside an atexit handler is undefined
