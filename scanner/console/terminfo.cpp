@@ -118,7 +118,10 @@ TermCaps term_caps_within(const char* term, int bound_ms) {
     // Given up: killed, and reaped if it dies at once (one stuck in the
     // kernel ends when the file system lets it go).
     kill(pid, SIGKILL);
-    for (int i = 0; i < 20 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(5000);
+    for (int i = 0; i < 20 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+        timespec pause{0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
     return caps;
 }
 
