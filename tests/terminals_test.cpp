@@ -226,7 +226,10 @@ class Terminal {
     // Keys, as typed on the terminal's keyboard ("\r" only for xterm).
     void type(const std::string& keys) {
         if (xterm_ > 0) {
-            // Through the X server (XTEST): xterm ignores sent events.
+            // Through the X server (XTEST): xterm ignores sent events. With
+            // no window manager the keys go where the focus and the pointer
+            // are, so both are put on xterm first.
+            for (int tries = 0; tries < 50 && !focused(); ++tries) usleep(100000);
             run_cmd(display_env() + " xdotool key Return");
             return;
         }
@@ -253,6 +256,14 @@ class Terminal {
     double printed_at_ = 0;
 
     std::string display_env() const { return "DISPLAY=:" + std::to_string(display_); }
+
+    // Puts the pointer and the focus on xterm's window; whether it has them.
+    bool focused() {
+        run_cmd(display_env() + " xdotool mousemove --window " + window_ + " 10 10 windowfocus " +
+                window_ + " 2>/dev/null");
+        const std::string now = run_cmd(display_env() + " xdotool getwindowfocus 2>/dev/null");
+        return now.substr(0, now.find('\n')) == window_;
+    }
 
     // Forks and runs `argv`, its output to /dev/null unless `out_fd`.
     static pid_t spawn(const std::vector<std::string>& argv, const std::string& env,
@@ -310,7 +321,6 @@ class Terminal {
                           " xdotool search --sync --classname leerbau-terminals 2>/dev/null");
         window_ = window_.substr(0, window_.find('\n'));
         if (window_.empty()) return why = "no xterm window", false;
-        run_cmd(display_env() + " xdotool windowfocus --sync " + window_ + " 2>/dev/null");
         const double end = testutil::now_s() + 10;
         while ((scanner_ <= 0 || tty_.empty()) && testutil::now_s() < end) {
             const std::string sh = testutil::read_file(dir_ / "pid");
