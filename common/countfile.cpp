@@ -1,7 +1,5 @@
 #include "countfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -52,18 +50,6 @@ int16_t parse_first_value(std::string_view text) {
     }
     reader.feed(EOF);
     return reader.value();
-}
-
-int open_for_reading(int dirfd, struct stat* st) {
-    const int fd = ::openat(dirfd, kName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat own {};
-    struct stat* s = st != nullptr ? st : &own;
-    if (::fstat(fd, s) != 0 || !S_ISREG(s->st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 int16_t read_first_value(int fd) {
