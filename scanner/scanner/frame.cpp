@@ -10,8 +10,8 @@ namespace scanner {
 namespace {
 
 // Row 4 of the panel, 18 characters like the version line above it.
-constexpr char kReleaseLine[] = "  Linux-Ausgabe   ";
-static_assert(sizeof kReleaseLine - 1 == kVersionLineWidth);
+constexpr char kLinuxRelease[] = "  Linux-Ausgabe   ";
+static_assert(sizeof kLinuxRelease - 1 == kVersionLineWidth);
 static_assert(info::kVersion.size() <= kVersionMax, "the version must fit the panel");
 
 // The frame's walls: columns of the left wall, the divider and the right
@@ -63,7 +63,7 @@ void panel() {
     at(62, 2, "Leerbau-Scanner");
     con::textbackground(con::BLUE);
     at(61, 3, version_line(info::kVersion).c_str());
-    at(61, 4, kReleaseLine);
+    at(61, 4, release_line);
     con::gotoxy(63, 5);
     const char* a = kAuthor;
     con::cprintf("%c%c%c%c%c %c%c%c%c%c%c%c%c%c", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
@@ -97,6 +97,8 @@ void panel() {
 }
 
 }  // namespace
+
+const char* release_line = kLinuxRelease;
 
 void frame() {
     con::textbackground(con::BLUE);

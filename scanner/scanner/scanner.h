@@ -7,7 +7,8 @@
 // Where each routine lives:
 //   startup.cpp   main, ini, probe_switch: the -h switch and the count check
 //   state.cpp     every program-wide variable, and reset_state
-//   probe.cpp     probe, probe_with and the Linux machine (probe.h)
+//   probe.cpp     probe_with and the texts of the raw values (probe.h)
+//   probe_linux.cpp  probe and the Linux machine (windows/src has Windows')
 //   clock.cpp     zeit_rechnen, my_getch and the elapsed time (clock.h)
 //   frame.cpp     frame: the double frame and the information panel
 //   menu.cpp      win, s_show, a_show, h_show: the button bar and its keys
@@ -61,6 +62,10 @@ extern uint16_t mem3;   // the second memory figure
 
 // Fills the summary above according to HW.
 void probe();
+
+// Row 4 of the panel: the edition, 18 characters ("  Linux-Ausgabe   ").
+// The Windows edition's main names its own.
+extern const char* release_line;
 
 // --- Clock and key wait ---------------------------------------------------
 

@@ -39,7 +39,8 @@ std::wstring new_file_name() {
     std::string name = std::string(".") + kName + ".neu-";
     for (int i = 0; i < 8; ++i) {
         unsigned int r = 0;
-        if (rand_s(&r) != 0) r = static_cast<unsigned>(GetTickCount64() >> i) ^ GetCurrentProcessId();
+        if (rand_s(&r) != 0)
+            r = static_cast<unsigned>(GetTickCount64() >> i) ^ GetCurrentProcessId();
         name += kChars[r % (sizeof kChars - 1)];
     }
     return win::to_utf16(name);
@@ -48,7 +49,8 @@ std::wstring new_file_name() {
 DWORD write_all(HANDLE h, std::string_view data) {
     for (size_t done = 0; done < data.size();) {
         DWORD n = 0;
-        if (!WriteFile(h, data.data() + done, static_cast<DWORD>(data.size() - done), &n, nullptr)) {
+        if (!WriteFile(h, data.data() + done, static_cast<DWORD>(data.size() - done), &n,
+                       nullptr)) {
             return GetLastError();
         }
         if (n == 0) return ERROR_WRITE_FAULT;

@@ -66,9 +66,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // It is made only where no file of that name exists, so a "temp.tmp" of
 // the user's own is neither overwritten nor deleted.
 void write_and_remove_temp() {
-    const Handle h(CreateFileW(win::to_utf16(kTempFile).c_str(), GENERIC_WRITE | DELETE, 0,
-                               nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    const Handle h(CreateFileW(win::to_utf16(kTempFile).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                               nullptr));
     if (!h.ok()) return;
     DWORD n = 0;
     // The marker's content matters to nobody; a short write is not looked at.
@@ -138,10 +138,9 @@ std::string_view refusal(HANDLE read) {
     const std::wstring name = win::to_utf16(countfile::kName);
     // The name itself, not what it leads to: a symbolic link or junction was
     // read through (as the scanner does), but is not written through.
-    const Handle own(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                 OPEN_EXISTING,
-                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                 nullptr));
+    const Handle own(
+        CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION own_info{};
     if (!own.ok() || !info_of(own.get(), &own_info)) return kNotWritten;
     if ((own_info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kSymlink;
@@ -151,7 +150,9 @@ std::string_view refusal(HANDLE read) {
     if (size > static_cast<ULONGLONG>(countfile::kMaxCountFileSize)) return kTooLarge;
     // The file is replaced, not written; but one that may not be written
     // (read-only, or held by another program that shares no writing) stays
-    // unwritten by setup as well.
+    // unwritten by setup as well. The attribute is looked at itself, as an
+    // administrator (or root under wine) may open a read-only file.
+    if ((read_info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kNotWritten;
     const Handle w(CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!w.ok()) return kNotWritten;

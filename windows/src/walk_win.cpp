@@ -8,6 +8,8 @@
 //   RECALL_ON_DATA_ACCESS, OFFLINE), which opening or listing would fetch
 //   from the network;
 // - a network drive: a root on one is not walked at all.
+#include "walk_win.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -47,6 +49,10 @@ bool on_network(const std::wstring& root) {
 
 }  // namespace
 
+bool walk_enters(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & kNotEntered) == 0;
+}
+
 WalkResult walk_tree(const char* root, const WalkLimits& limits,
                      const std::function<void(const char* path)>& on_entry) {
     using clock = std::chrono::steady_clock;
@@ -69,9 +75,9 @@ WalkResult walk_tree(const char* root, const WalkLimits& limits,
         const std::wstring prefix = drive_root ? dir.substr(0, 2) + L"\\" : dir + L"\\";
 
         WIN32_FIND_DATAW fd{};
-        const HANDLE h = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &fd,
-                                          FindExSearchNameMatch, nullptr,
-                                          FIND_FIRST_EX_LARGE_FETCH);
+        const HANDLE h =
+            FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (h == INVALID_HANDLE_VALUE) continue;  // not ours to read, or gone: skipped
         do {
             if (is_dot_or_dotdot(fd.cFileName)) continue;
@@ -81,8 +87,7 @@ WalkResult walk_tree(const char* root, const WalkLimits& limits,
                 return result;
             }
             ++result.entries;
-            const bool enter = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                               (fd.dwFileAttributes & kNotEntered) == 0;
+            const bool enter = walk_enters(fd.dwFileAttributes);
             if (!enter && !on_entry) continue;
             std::wstring path = prefix + fd.cFileName;
             if (on_entry) on_entry(win::to_utf8(path).c_str());

@@ -11,6 +11,7 @@
 
 #include "cp437.h"
 #include "out.h"
+#include "pacing.h"
 #include "render.h"
 #include "wtext.h"
 
@@ -31,7 +32,7 @@ struct Found {
     DWORD in_mode = 0;
     DWORD out_mode = 0;
     CONSOLE_CURSOR_INFO cursor{};
-    COORD origin{};    // the screen's top left cell in the console's buffer
+    COORD origin{};  // the screen's top left cell in the console's buffer
     SHORT buffer_rows = 0;
     volatile LONG taken = 0;
     volatile LONG given_back = 0;
@@ -115,17 +116,14 @@ struct ExtendedKey {
 // The PC's codes for the keys that have no character: the scan codes of the
 // keyboard, F11 and F12 as the BIOS's extended codes for them.
 constexpr ExtendedKey kExtendedKeys[] = {
-    {VK_F1, con::scan::kF1},          {VK_F2, con::scan::kF1 + 1},
-    {VK_F3, con::scan::kF1 + 2},      {VK_F4, con::scan::kF1 + 3},
-    {VK_F5, con::scan::kF1 + 4},      {VK_F6, con::scan::kF1 + 5},
-    {VK_F7, con::scan::kF1 + 6},      {VK_F8, con::scan::kF1 + 7},
-    {VK_F9, con::scan::kF1 + 8},      {VK_F10, con::scan::kF1 + 9},
-    {VK_F11, con::scan::kF11},        {VK_F12, con::scan::kF12},
-    {VK_HOME, con::scan::kHome},      {VK_UP, con::scan::kUp},
-    {VK_PRIOR, con::scan::kPgUp},     {VK_LEFT, con::scan::kLeft},
-    {VK_RIGHT, con::scan::kRight},    {VK_END, con::scan::kEnd},
-    {VK_DOWN, con::scan::kDown},      {VK_NEXT, con::scan::kPgDn},
-    {VK_INSERT, con::scan::kInsert},  {VK_DELETE, con::scan::kDelete},
+    {VK_F1, con::scan::kF1},         {VK_F2, con::scan::kF1 + 1},   {VK_F3, con::scan::kF1 + 2},
+    {VK_F4, con::scan::kF1 + 3},     {VK_F5, con::scan::kF1 + 4},   {VK_F6, con::scan::kF1 + 5},
+    {VK_F7, con::scan::kF1 + 6},     {VK_F8, con::scan::kF1 + 7},   {VK_F9, con::scan::kF1 + 8},
+    {VK_F10, con::scan::kF1 + 9},    {VK_F11, con::scan::kF11},     {VK_F12, con::scan::kF12},
+    {VK_HOME, con::scan::kHome},     {VK_UP, con::scan::kUp},       {VK_PRIOR, con::scan::kPgUp},
+    {VK_LEFT, con::scan::kLeft},     {VK_RIGHT, con::scan::kRight}, {VK_END, con::scan::kEnd},
+    {VK_DOWN, con::scan::kDown},     {VK_NEXT, con::scan::kPgDn},   {VK_INSERT, con::scan::kInsert},
+    {VK_DELETE, con::scan::kDelete},
 };
 
 }  // namespace
@@ -139,6 +137,8 @@ void keys_from_event(const KEY_EVENT_RECORD& e, std::vector<int>& keys) {
         one = {con::key::kExtended, con::scan::kShiftTab};
     } else if (ch == L'\r' || ch == L'\n') {
         one = {con::key::kEnter};
+    } else if (ch > 0 && ch < 0x80) {
+        one = {static_cast<int>(ch)};  // ASCII and its control keys as they are
     } else if (ch != 0) {
         if (ch >= 0xD800 && ch <= 0xDFFF) {
             // Half of a character beyond the PC's: its first half stands for it.
@@ -209,10 +209,13 @@ class WinConsole : public con::Console {
 
     void delay(unsigned ms) override {
         flush();
+        // Counted from when the pause before was due to end (pacing.h), so
+        // that the drawing between the pauses of the scan does not add up.
         // Keys that come meanwhile are queued for later.
-        const ULONGLONG end = GetTickCount64() + ms;
-        for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-            pump(static_cast<DWORD>(end - now));
+        const int64_t end = con::pause_start_ns(now_ns(), last_due_ns_) + int64_t{ms} * 1000000;
+        last_due_ns_ = end;
+        for (int64_t now = now_ns(); now < end; now = now_ns()) {
+            pump(static_cast<DWORD>((end - now + 999999) / 1000000));
         }
     }
 
@@ -238,8 +241,7 @@ class WinConsole : public con::Console {
             if (now >= end) break;
             HANDLE waits[2] = {done, in_};
             const DWORD n = taken_handles() ? 2 : 1;
-            const DWORD r =
-                WaitForMultipleObjects(n, waits, FALSE, static_cast<DWORD>(end - now));
+            const DWORD r = WaitForMultipleObjects(n, waits, FALSE, static_cast<DWORD>(end - now));
             if (r == WAIT_OBJECT_0) {
                 finished = true;
                 break;
@@ -312,9 +314,9 @@ class WinConsole : public con::Console {
         }
         // The screen goes to the console window even when standard output is
         // redirected, as the farewell's lines then go to the file.
-        const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       0, nullptr);
+        const HANDLE out =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         DWORD out_mode = 0;
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &out_mode) ||
@@ -342,6 +344,18 @@ class WinConsole : public con::Console {
     }
 
   private:
+    static int64_t now_ns() {
+        static const int64_t per_second = [] {
+            LARGE_INTEGER f{};
+            QueryPerformanceFrequency(&f);
+            return static_cast<int64_t>(f.QuadPart);
+        }();
+        LARGE_INTEGER c{};
+        QueryPerformanceCounter(&c);
+        const int64_t ticks = c.QuadPart;
+        return ticks / per_second * 1000000000 + ticks % per_second * 1000000000 / per_second;
+    }
+
     bool taken_handles() const { return in_ != INVALID_HANDLE_VALUE; }
 
     [[noreturn]] void no_console(const char* why) {
@@ -487,6 +501,7 @@ class WinConsole : public con::Console {
     HANDLE in_ = INVALID_HANDLE_VALUE;
     HANDLE out_ = INVALID_HANDLE_VALUE;
     std::deque<int> keys_;
+    int64_t last_due_ns_ = 0;  // when the last pause was due to end
     CHAR_INFO sent_[con::kRows][con::kCols]{};
     bool sent_valid_ = false;
     bool cursor_valid_ = false;
