@@ -110,7 +110,8 @@ TEST(ConsoleText, ProgramNameAsTyped) {
         {"", "fallback"},
         {".exe", "fallback"},
     };
-    for (const auto& c : cases) EXPECT_EQ(win::program_name(c.argv0, "fallback"), c.name) << c.argv0;
+    for (const auto& c : cases)
+        EXPECT_EQ(win::program_name(c.argv0, "fallback"), c.name) << c.argv0;
 }
 
 TEST(ConsoleText, Utf16RoundTrip) {

@@ -43,8 +43,9 @@ class Dir {
   public:
     Dir() {
         static int n = 0;
-        path_ = fs::temp_directory_path() /
-                ("leerbau-setup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n));
+        path_ =
+            fs::temp_directory_path() /
+            ("leerbau-setup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n));
         fs::create_directories(path_);
     }
     ~Dir() {
@@ -59,7 +60,8 @@ class Dir {
     // The names in it, sorted, as one text.
     std::string names() const {
         std::vector<std::string> v;
-        for (const auto& e : fs::directory_iterator(path_)) v.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(path_))
+            v.push_back(e.path().filename().string());
         std::sort(v.begin(), v.end());
         std::string out;
         for (const auto& s : v) out += (out.empty() ? "" : " ") + s;

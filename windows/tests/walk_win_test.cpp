@@ -1,5 +1,7 @@
 // The disk walk on Windows: every entry of a tree seen once, nothing below
 // a directory it must not enter, and its bounds.
+#include "walk_win.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "walk.h"
-#include "walk_win.h"
 #include "wtext.h"
 
 namespace fs = std::filesystem;
@@ -20,7 +21,8 @@ namespace {
 class Tree : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("leerbau-walk-" + std::to_string(GetCurrentProcessId()));
+        root_ =
+            fs::temp_directory_path() / ("leerbau-walk-" + std::to_string(GetCurrentProcessId()));
         fs::create_directories(root_ / "a" / "b");
         fs::create_directories(root_ / "c");
         std::ofstream(root_ / "a" / "b" / "f.txt") << "x";
@@ -33,7 +35,8 @@ class Tree : public ::testing::Test {
     std::set<std::string> walk(const scanner::WalkLimits& limits = {}) {
         std::set<std::string> seen;
         result_ = scanner::walk_tree(root_.string().c_str(), limits, [&](const char* p) {
-            const std::string rel = fs::relative(fs::path(win::to_utf16(p)), root_).generic_string();
+            const std::string rel =
+                fs::relative(fs::path(win::to_utf16(p)), root_).generic_string();
             EXPECT_TRUE(seen.insert(rel).second) << "twice: " << rel;
         });
         return seen;
