@@ -161,6 +161,17 @@ WORD console_attribute(uint8_t pc_attr) {
     return static_cast<WORD>(pc_attr & 0x7F);
 }
 
+WORD cell_attribute(uint8_t ch, uint8_t pc_attr) {
+    const WORD a = console_attribute(pc_attr);
+    if (ch != ' ') return a;
+    // A blank shows only its background. Its foreground is sent as that
+    // same colour: wine's console, drawing on a Unix terminal, turns light
+    // grey text into a reset of all colours, and a blank area would lose
+    // its background there.
+    const WORD bg = (a >> 4) & 0x07;
+    return static_cast<WORD>((a & 0xF0) | (bg == 7 ? 0 : bg));
+}
+
 namespace {
 
 // --- The console ---------------------------------------------------------------
@@ -310,7 +321,7 @@ class WinConsole : public con::Console {
         const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
         DWORD in_mode = 0;
         if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &in_mode)) {
-            no_console("die Eingabe ist umgeleitet oder eine Pipe");
+            no_console(": die Eingabe ist umgeleitet");
         }
         // The screen goes to the console window even when standard output is
         // redirected, as the farewell's lines then go to the file.
@@ -321,7 +332,7 @@ class WinConsole : public con::Console {
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &out_mode) ||
             !GetConsoleScreenBufferInfo(out, &info)) {
-            no_console("kein Konsolenfenster");
+            no_console(" vorhanden");
         }
         g_found.in = in;
         g_found.out = out;
@@ -358,9 +369,10 @@ class WinConsole : public con::Console {
 
     bool taken_handles() const { return in_ != INVALID_HANDLE_VALUE; }
 
+    // `why` ends the line: " vorhanden", or ": " and the reason.
     [[noreturn]] void no_console(const char* why) {
         std::fflush(stdout);
-        const std::string line = name_ + ": keine Windows-Konsole vorhanden (" + why + ")\n";
+        const std::string line = name_ + ": keine Windows-Konsole" + why + "\n";
         const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
         DWORD mode = 0;
         DWORD n = 0;
@@ -438,7 +450,7 @@ class WinConsole : public con::Console {
                 const con::Cell& c = screen_.at(col, row);
                 CHAR_INFO want{};
                 want.Char.UnicodeChar = static_cast<WCHAR>(con::cp437_to_unicode(c.ch));
-                want.Attributes = console_attribute(c.attr);
+                want.Attributes = cell_attribute(c.ch, c.attr);
                 CHAR_INFO& have = line[col - 1];
                 if (!sent_valid_ || have.Char.UnicodeChar != want.Char.UnicodeChar ||
                     have.Attributes != want.Attributes) {

@@ -47,4 +47,8 @@ void keys_from_event(const KEY_EVENT_RECORD& e, std::vector<int>& keys);
 // console's bright background, so blinking text is shown steady instead.
 WORD console_attribute(uint8_t pc_attr);
 
+// The console attribute a cell is sent with: console_attribute, but a blank
+// gets a foreground that shows nothing but its background (see the .cpp).
+WORD cell_attribute(uint8_t ch, uint8_t pc_attr);
+
 }  // namespace win

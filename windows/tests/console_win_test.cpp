@@ -80,6 +80,14 @@ TEST(ConsoleCells, AttributeKeepsColoursAndShowsBlinkSteady) {
     EXPECT_EQ(win::console_attribute(con::make_attr(con::BLINK + con::GREEN, con::BLACK)), 0x02);
 }
 
+TEST(ConsoleCells, BlankShowsItsBackgroundOnly) {
+    const uint8_t grey_on_blue = con::make_attr(con::LIGHTGRAY, con::BLUE);
+    EXPECT_EQ(win::cell_attribute('x', grey_on_blue), 0x17);
+    EXPECT_EQ(win::cell_attribute(' ', grey_on_blue), 0x11);
+    EXPECT_EQ(win::cell_attribute(' ', con::make_attr(con::WHITE, con::LIGHTGRAY)), 0x70);
+    EXPECT_EQ(win::cell_attribute(' ', con::make_attr(con::LIGHTGRAY, con::BLACK)), 0x00);
+}
+
 TEST(ConsoleText, LineEndsForFilesAreCrlf) {
     const struct {
         const char* in;
