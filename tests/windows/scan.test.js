@@ -26,7 +26,7 @@ test('a whole scan in real time', { timeout: 240000 }, async () => {
 
         const started = Date.now();
         pane.keys('Enter');
-        await pane.showing('Systemanalyse [...............]  ok', 60000);
+        await pane.showing('Systemanalyse [...............] ok', 60000);
         const verdict = `Ihr Computer besitzt ${count} Leerbau-Chips !!`;
         await pane.showing(verdict, 150000);
         const took = (Date.now() - started) / 1000;
