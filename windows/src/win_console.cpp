@@ -1,5 +1,6 @@
 #include "win_console.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -200,15 +201,11 @@ class WinConsole : public con::Console {
         if (!keys_.empty()) return true;
         flush();
         const ULONGLONG end = GetTickCount64() + max_ms;
-        for (;;) {
-            pump(0);
-            if (!keys_.empty()) return true;
-            const ULONGLONG now = GetTickCount64();
-            if (now >= end) return false;
+        for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
             pump(static_cast<DWORD>(end - now));
             if (!keys_.empty()) return true;
-            if (GetTickCount64() >= end) return false;
         }
+        return false;
     }
 
     unsigned ms_to_next_second() override {
@@ -405,16 +402,25 @@ class WinConsole : public con::Console {
         bool resized = false;
         for (DWORD i = 0; i < n; ++i) {
             if (records[i].EventType == KEY_EVENT) keys_from_event(records[i].Event.KeyEvent, keys);
-            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
+            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = size_changed_ = true;
         }
         keys_.insert(keys_.end(), keys.begin(), keys.end());
         if (resized) flush();
     }
 
-    // Sends every cell that differs from what the console shows, a run per
-    // row, then the cursor. Under the size notice nothing of the screen is
-    // sent; once the window is large enough again it is sent whole.
+    // Sends every cell that differs from what the console shows, in one
+    // rectangle around them all, then the cursor. Each console call is a
+    // round trip to the console's host, so a frame with no change makes
+    // none, and the window's size is asked only when cells are to be sent
+    // or the console reported a new size. Under the size notice nothing of
+    // the screen is sent; once the window is large enough again it is sent
+    // whole.
     void present() {
+        if (sent_valid_ && !size_changed_ && !too_small_ && !cells_changed() &&
+            cursor_unchanged()) {
+            return;
+        }
+        size_changed_ = false;
         CONSOLE_SCREEN_BUFFER_INFO info{};
         if (!GetConsoleScreenBufferInfo(out_, &info)) return;
         const int cols = info.srWindow.Right - info.srWindow.Left + 1;
@@ -442,39 +448,75 @@ class WinConsole : public con::Console {
             sent_valid_ = false;
         }
 
+        int first_row = 0;
+        int last_row = -1;
+        int first_col = con::kCols;
+        int last_col = -1;
         for (int row = 1; row <= con::kRows; ++row) {
-            CHAR_INFO* line = sent_[row - 1];
-            int first = -1;
-            int last = -1;
             for (int col = 1; col <= con::kCols; ++col) {
-                const con::Cell& c = screen_.at(col, row);
-                CHAR_INFO want{};
-                want.Char.UnicodeChar = static_cast<WCHAR>(con::cp437_to_unicode(c.ch));
-                want.Attributes = cell_attribute(c.ch, c.attr);
-                CHAR_INFO& have = line[col - 1];
-                if (!sent_valid_ || have.Char.UnicodeChar != want.Char.UnicodeChar ||
-                    have.Attributes != want.Attributes) {
-                    have = want;
-                    if (first < 0) first = col - 1;
-                    last = col - 1;
+                const CHAR_INFO want = cell(col, row);
+                CHAR_INFO& have = sent_[row - 1][col - 1];
+                if (sent_valid_ && have.Char.UnicodeChar == want.Char.UnicodeChar &&
+                    have.Attributes == want.Attributes) {
+                    continue;
                 }
+                have = want;
+                if (last_row < 0) first_row = row - 1;
+                last_row = row - 1;
+                first_col = std::min(first_col, col - 1);
+                last_col = std::max(last_col, col - 1);
             }
-            if (first < 0) continue;
-            const SHORT y = static_cast<SHORT>(g_found.origin.Y + row - 1);
-            SMALL_RECT rect{static_cast<SHORT>(g_found.origin.X + first), y,
-                            static_cast<SHORT>(g_found.origin.X + last), y};
-            WriteConsoleOutputW(out_, line + first, {static_cast<SHORT>(last - first + 1), 1},
-                                {0, 0}, &rect);
         }
         sent_valid_ = true;
+        if (last_row >= 0) {
+            SMALL_RECT rect{static_cast<SHORT>(g_found.origin.X + first_col),
+                            static_cast<SHORT>(g_found.origin.Y + first_row),
+                            static_cast<SHORT>(g_found.origin.X + last_col),
+                            static_cast<SHORT>(g_found.origin.Y + last_row)};
+            WriteConsoleOutputW(out_, &sent_[0][0], {con::kCols, con::kRows},
+                                {static_cast<SHORT>(first_col), static_cast<SHORT>(first_row)},
+                                &rect);
+        }
         send_cursor();
+    }
+
+    CHAR_INFO cell(int col, int row) const {
+        const con::Cell& c = screen_.at(col, row);
+        CHAR_INFO ci{};
+        ci.Char.UnicodeChar = static_cast<WCHAR>(con::cp437_to_unicode(c.ch));
+        ci.Attributes = cell_attribute(c.ch, c.attr);
+        return ci;
+    }
+
+    bool cells_changed() const {
+        for (int row = 1; row <= con::kRows; ++row) {
+            for (int col = 1; col <= con::kCols; ++col) {
+                const CHAR_INFO want = cell(col, row);
+                const CHAR_INFO& have = sent_[row - 1][col - 1];
+                if (have.Char.UnicodeChar != want.Char.UnicodeChar ||
+                    have.Attributes != want.Attributes) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    COORD cursor_place() const {
+        const int row = screen_.y() > con::kRows ? con::kRows : screen_.y();
+        return {static_cast<SHORT>(g_found.origin.X + screen_.x() - 1),
+                static_cast<SHORT>(g_found.origin.Y + row - 1)};
+    }
+
+    bool cursor_unchanged() const {
+        const COORD at = cursor_place();
+        return cursor_valid_ && screen_.cursor_visible() == cursor_shown_ &&
+               (!cursor_shown_ || (at.X == cursor_at_.X && at.Y == cursor_at_.Y));
     }
 
     void send_cursor() {
         const bool visible = screen_.cursor_visible();
-        const int row = screen_.y() > con::kRows ? con::kRows : screen_.y();
-        const COORD at{static_cast<SHORT>(g_found.origin.X + screen_.x() - 1),
-                       static_cast<SHORT>(g_found.origin.Y + row - 1)};
+        const COORD at = cursor_place();
         if (visible != cursor_shown_ || !cursor_valid_) {
             CONSOLE_CURSOR_INFO ci = g_found.cursor;
             ci.bVisible = visible ? TRUE : FALSE;
@@ -520,6 +562,7 @@ class WinConsole : public con::Console {
     bool cursor_shown_ = true;
     COORD cursor_at_{};
     bool too_small_ = false;
+    bool size_changed_ = false;  // the console reported a new size since the last frame
     int notice_cols_ = 0;
     int notice_rows_seen_ = 0;
     int notice_rows_ = 0;

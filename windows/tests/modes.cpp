@@ -35,9 +35,9 @@ BOOL WINAPI survive(DWORD type) {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+    const HANDLE out =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     SetConsoleCtrlHandler(survive, TRUE);
     const State before = now(in, out);
 
