@@ -108,6 +108,25 @@ test('Ctrl-C at the menu and in the scan ends the scanner, the console given bac
     }
 });
 
+test('a window too small shows the size needed; Ctrl-C leaves the prompt below it', async () => {
+    // Wine's console takes the terminal's size when a program starts (it
+    // reports no later change), so the window is small from the start.
+    const pane = new h.Pane(60, 20);
+    try {
+        pane.start(`wine ${h.exe.setup} > /dev/null`);
+        assert.equal(await pane.exitCode(), 0);
+        pane.start(`wine ${h.exe.modes} ${h.exe.scanner} -h`);
+        await pane.showing('Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20');
+        pane.keys('C-c');
+        assert.equal(await pane.exitCode(), h.INTERRUPTED);
+        const rows = pane.rows();
+        assert.equal(rows[1].trimEnd(), 'modes kept', rows.join('\n'));
+        assert.ok(rows[2].startsWith(pane.tag));
+    } finally {
+        pane.close();
+    }
+});
+
 test('a console that is none: one German line and exit code 1, no hang', async () => {
     const pane = new h.Pane();
     try {

@@ -25,14 +25,14 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let panes = 0;
 
-// A tmux pane of 80x25 with a shell in a directory of its own, which holds
-// the delivered count file.
+// A tmux pane (80x25 unless told) with a shell in a directory of its own,
+// which holds the delivered count file.
 class Pane {
-    constructor() {
+    constructor(cols = 80, rows = 25) {
         this.socket = `leerbau-win-${process.pid}-${++panes}`;
         this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'leerbau-win-'));
         fs.writeFileSync(path.join(this.dir, 'leerbau.1'), delivered);
-        this.tmux('new-session', '-d', '-s', 'w', '-x', '80', '-y', '25', '-c', this.dir, 'env',
+        this.tmux('new-session', '-d', '-s', 'w', '-x', String(cols), '-y', String(rows), '-c', this.dir, 'env',
                   `WINEPREFIX=${prefix}`, 'WINEDEBUG=-all', 'PS1=$ ', 'HISTFILE=/dev/null',
                   'bash', '--norc', '--noprofile');
         this.runs = 0;

@@ -35,6 +35,7 @@ struct Found {
     CONSOLE_CURSOR_INFO cursor{};
     COORD origin{};  // the screen's top left cell in the console's buffer
     SHORT buffer_rows = 0;
+    volatile LONG notice_rows = 0;  // rows of the size notice while it is shown, else 0
     volatile LONG taken = 0;
     volatile LONG given_back = 0;
 };
@@ -75,8 +76,10 @@ void give_back(int col, int row) {
 void give_back_from_outside() {
     bool locked = false;
     for (int i = 0; i < 100 && !(locked = TryEnterCriticalSection(&g_out_lock)); ++i) Sleep(10);
-    // Below the screen, at the start of a line, where the prompt belongs.
-    give_back(1, con::kRows + 1);
+    // Below the screen (or the size notice), at the start of a line, where
+    // the prompt belongs.
+    const LONG notice = g_found.notice_rows;
+    give_back(1, notice > 0 ? notice + 1 : con::kRows + 1);
     if (locked) LeaveCriticalSection(&g_out_lock);
 }
 
@@ -435,6 +438,7 @@ class WinConsole : public con::Console {
         }
         if (too_small_) {
             too_small_ = false;
+            InterlockedExchange(&g_found.notice_rows, 0);
             sent_valid_ = false;
         }
         // The screen's place in the buffer; a buffer made smaller moves it up.
@@ -541,6 +545,7 @@ class WinConsole : public con::Console {
                                    static_cast<DWORD>(cols * rows), top, &n);
         const std::vector<std::string> lines = con::size_notice(cols, rows);
         notice_rows_ = static_cast<int>(lines.size());
+        InterlockedExchange(&g_found.notice_rows, notice_rows_);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::wstring w = to_utf16(lines[i]);
             WriteConsoleOutputCharacterW(out_, w.data(), static_cast<DWORD>(w.size()),
