@@ -50,11 +50,20 @@ class FirstValueReader {
 
 int16_t parse_first_value(std::string_view text);
 
+// Opens `name` in directory `dirfd` with `flags` (O_RDONLY, O_WRONLY, and
+// O_NOFOLLOW where a symbolic link must not be followed), but only if it is
+// a regular file: its type is looked at before the open, so that a device,
+// a pipe or a socket of that name (or behind a link of that name) is never
+// opened, and after it, so that a file swapped in between is closed again.
+// Returns the descriptor, blocking as usual (its status in *st when st is
+// given), or -1 with errno set.
+int open_regular(int dirfd, const char* name, int flags, struct stat* st = nullptr);
+
 // Opens the count file in directory `dirfd` (AT_FDCWD: the current one) for
-// reading. Only a regular file counts: a directory, a device or a pipe of
-// that name is treated as a file that cannot be opened, and O_NONBLOCK keeps
-// a pipe without a writer from hanging the program. Returns the descriptor
-// (its status in *st when st is given), or -1.
+// reading, through open_regular: a directory, a device, a socket or a pipe
+// of that name is treated as a file that cannot be opened, and none of them
+// is opened at all. Returns the descriptor (its status in *st when st is
+// given), or -1.
 int open_for_reading(int dirfd, struct stat* st = nullptr);
 
 // Reads the first value from the current position of an open descriptor,

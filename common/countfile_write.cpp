@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "countfile.h"
+#include "file_attrs.h"
 
 namespace countfile {
 
@@ -33,7 +34,14 @@ int rename_at(int from_dir, const char* from, int to_dir, const char* to) {
     return ::renameat(from_dir, from, to_dir, to);
 }
 
-const Io kSystemIo = {create_at, ::write, ::fchmod, ::fsync, rename_at};
+int copy_attrs(int from, int to) {
+    const int err = file_attrs::copy(from, to);
+    if (err == 0) return 0;
+    errno = err;
+    return -1;
+}
+
+const Io kSystemIo = {create_at, ::write, copy_attrs, ::fchmod, ::fsync, ::close, rename_at};
 
 // Ignores SIGXFSZ for as long as it lives and then puts the old handling back.
 class FileSizeSignalIgnored {
@@ -52,6 +60,24 @@ class FileSizeSignalIgnored {
     struct sigaction old_ {};
 };
 
+// Holds off the signals a user or the system sends to end a program, for as
+// long as it lives; one that came meanwhile takes effect at the end.
+class EndSignalsHeld {
+  public:
+    EndSignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~EndSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    EndSignalsHeld(const EndSignalsHeld&) = delete;
+    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+  private:
+    sigset_t old_{};
+};
+
 class Fd {
   public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -59,6 +85,12 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    // Gives the descriptor up, to be closed by the caller.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now; returns close's errno, or 0.
     int reset(int fd = -1) {
         int err = 0;
@@ -104,9 +136,30 @@ std::string new_file_name() {
 }
 
 // A directory's flush is not supported everywhere; where it is not, there
-// is nothing more that could be done to make the rename durable.
+// is nothing more that could be done to make the rename durable. EROFS is
+// not one of these: the rename worked, so the file system was writable, and
+// ext4 answers EROFS when it has been shut down after an error since, when
+// the rename may well be lost.
 bool flush_unsupported(int err) {
-    return err == EINVAL || err == ENOTSUP || err == EROFS;
+    return err == EINVAL || err == ENOTSUP;
+}
+
+// The group bits allow something the bits for everyone else do not.
+bool group_has_more(mode_t mode) {
+    return ((mode >> 3) & 07 & ~mode) != 0;
+}
+
+// The new file's owner and group as the old file's, as far as we may: the
+// owner needs privilege; the group, on a file of our own, only that we are
+// in it. Returns false when the group could not be kept.
+bool keep_owner_and_group(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    // fchown clears set-id bits; the mode is set after it.
+    if (now.st_uid != old.st_uid && ::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
+    if (now.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -115,7 +168,8 @@ const Io& system_io() {
     return kSystemIo;
 }
 
-ReplaceResult replace(int dir, std::string_view content, const struct stat& old, const Io& io) {
+ReplaceResult replace(int dir, std::string_view content, int old_fd, const struct stat& old,
+                      const Io& io) {
     ReplaceResult result;
     // The directory is opened first: without it the rename could not be
     // made durable, and nothing has been made yet that would need removing.
@@ -124,6 +178,7 @@ ReplaceResult replace(int dir, std::string_view content, const struct stat& old,
         result.error = errno;
         return result;
     }
+    const EndSignalsHeld held;
 
     std::string name;
     Fd file;
@@ -145,18 +200,36 @@ ReplaceResult replace(int dir, std::string_view content, const struct stat& old,
         const FileSizeSignalIgnored no_sigxfsz;
         err = write_all(io, file.get(), content);
     }
-    if (err == 0) {
-        // The owner as before where we may set it (root, or our own file);
-        // fchown clears set-id bits, so the mode comes after it.
-        struct stat now {};
-        if (::fstat(file.get(), &now) == 0 &&
-            (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
-            [[maybe_unused]] const int ignored = ::fchown(file.get(), old.st_uid, old.st_gid);
-        }
-        if (io.fchmod(file.get(), old.st_mode & 07777) != 0) err = errno;
+    if (err == 0 && !keep_owner_and_group(file.get(), old) && group_has_more(old.st_mode)) {
+        // Others who read the count file through its group would lose it
+        // for good: the old file stays instead.
+        result.outcome = Replaced::GroupLost;
+        err = EPERM;
     }
+    // The attributes while the file is still ours to write (a user.*
+    // attribute needs write access), the mode last.
+    if (err == 0 && io.copy_attrs(old_fd, file.get()) != 0) {
+        err = errno;
+        result.outcome = Replaced::AttrsLost;
+    }
+    if (err == 0 && io.fchmod(file.get(), old.st_mode & 07777) != 0) err = errno;
     if (err == 0 && io.fsync(file.get()) != 0) err = errno;
-    if (const int close_err = file.reset(); err == 0) err = close_err;
+    struct stat written {};
+    if (err == 0 && ::fstat(file.get(), &written) != 0) err = errno;
+    // A close can report a write that failed after all (NFS does).
+    if (const int fd = file.release(); io.close(fd) != 0 && err == 0) err = errno;
+    if (err == 0) {
+        // The name must still mean the file written: anyone who may write
+        // the directory could have put something else there meanwhile. That
+        // is not ours to install, nor to remove.
+        struct stat named {};
+        if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_dev != written.st_dev || named.st_ino != written.st_ino) {
+            result.outcome = Replaced::Swapped;
+            result.error = EEXIST;
+            return result;
+        }
+    }
     if (err == 0 && io.rename(dir, name.c_str(), dir, kName) != 0) err = errno;
     if (err != 0) {
         ::unlinkat(dir, name.c_str(), 0);

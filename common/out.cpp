@@ -15,6 +15,8 @@ namespace {
 
 std::string g_name = "leerbau";
 bool g_failed_before = false;
+bool g_holding = false;
+std::string g_held;  // error lines kept while the screen holds the terminal
 
 }  // namespace
 
@@ -48,9 +50,29 @@ bool write(std::string_view utf8) {
     if (err == 0) return true;
     if (!g_failed_before) {
         g_failed_before = true;
-        std::fprintf(stderr, "%s: Fehler beim Schreiben: %s\n", g_name.c_str(), std::strerror(err));
+        const std::string line = g_name + ": Fehler beim Schreiben: " + std::strerror(err) + "\n";
+        if (g_holding) {
+            g_held += line;
+        } else {
+            std::fputs(line.c_str(), stderr);
+        }
     }
     return false;
+}
+
+bool failed() {
+    return g_failed_before;
+}
+
+void hold_errors() {
+    g_holding = true;
+}
+
+void release_errors(std::string_view lead) {
+    g_holding = false;
+    if (g_held.empty()) return;
+    std::fprintf(stderr, "%.*s%s", static_cast<int>(lead.size()), lead.data(), g_held.c_str());
+    g_held.clear();
 }
 
 }  // namespace out

@@ -19,6 +19,17 @@ void set_program_name(std::string_view name);
 // it does any filter.
 bool write(std::string_view utf8);
 
+// Whether a write() of this run has failed: the program's exit code says so.
+bool failed();
+
+// While a program's screen holds the terminal, an error line on standard
+// error would land on the screen and be painted over by the next frame:
+// from hold_errors() on, the lines are kept, and release_errors() writes
+// them, after `lead` (a line break where the cursor stands in a line's
+// middle), once the screen has been given back.
+void hold_errors();
+void release_errors(std::string_view lead = {});
+
 // Writes every byte of `bytes` to `fd`, continuing after a short write or
 // EINTR: 0, or the errno of the failure (EIO for a write that makes no
 // progress). Calls write() only, so a signal handler may use it as well.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 #include "run_program.h"
@@ -154,9 +155,11 @@ TEST_P(ScannerSignal, EndsAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtMenuInScanAndInWalk, ScannerSignal,
-    // INT, TERM, HUP and QUIT at a key wait are the console's contract
-    // (terminal_pty_test.cpp); here the program in its scan and its walk.
-    ::testing::Values(SignalCase{"CtrlC_scan", SIGINT, "\x03", When::scan},
+    ::testing::Values(SignalCase{"CtrlC_menu", SIGINT, "\x03", When::menu},
+                      SignalCase{"TERM_menu", SIGTERM, nullptr, When::menu},
+                      SignalCase{"HUP_menu", SIGHUP, nullptr, When::menu},
+                      SignalCase{"QUIT_menu", SIGQUIT, "\x1c", When::menu},
+                      SignalCase{"CtrlC_scan", SIGINT, "\x03", When::scan},
                       SignalCase{"CtrlC_walk", SIGINT, "\x03", When::walk},
                       SignalCase{"TERM_scan", SIGTERM, nullptr, When::scan},
                       SignalCase{"HUP_scan", SIGHUP, nullptr, When::scan},
@@ -206,6 +209,60 @@ TEST_F(Scanner, HeldOutputThenTerm) {
         EXPECT_EQ(WTERMSIG(s.status()), SIGTERM);
         EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
     }
+}
+
+// Descriptors so short that the terminal's second, non-blocking descriptor
+// cannot be opened: the handler's give-back must still not wait for held
+// output. The limit is the smallest at which the menu comes up at all.
+TEST_F(Scanner, HeldOutputThenTermAtTheDescriptorLimit) {
+    std::unique_ptr<PtySession> s;
+    for (int limit = 4; limit <= 32 && !s; ++limit) {
+        auto o = opts();
+        o.max_fds = limit;
+        auto tried = std::make_unique<PtySession>(SCANNER_BIN, std::vector<std::string>{}, o);
+        const double end = testutil::now_s() + 5;
+        while (!tried->wait_for("ilfe", 0.05)) {
+            if (tried->wait_exit(0) || testutil::now_s() >= end) break;
+        }
+        if (tried->output().find("ilfe") != std::string::npos) s = std::move(tried);
+    }
+    ASSERT_TRUE(s) << "the menu never came up";
+    s->settle(0.2);
+    // Standard input, output and error, and the console's one descriptor.
+    ASSERT_EQ(s->descriptors_on_terminal(), 4) << "not squeezed to one terminal descriptor";
+    s->hold_output();
+    s->pump(1.5);  // the clock's next write is held
+    s->signal(SIGTERM);
+    const bool ended = s->wait_exit(1.0);
+    s->resume_output();
+    ASSERT_TRUE(ended) << "still running with the output held";
+    ASSERT_TRUE(WIFSIGNALED(s->status())) << "status " << s->status();
+    EXPECT_EQ(WTERMSIG(s->status()), SIGTERM);
+    EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
+}
+
+// Mouse tracking left on by a program that crashed: clicks on the menu in
+// every encoding, with payloads that read as "a" and Enter, run nothing.
+TEST_F(Scanner, MouseClicksAtTheMenuAreNoKeys) {
+    PtySession s(SCANNER_BIN, {}, opts());
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.settle(0.2);
+    const size_t mark = s.output().size();
+    s.type("\x1b[M a\r\x1b[M#a\r");                        // X10, press and release
+    s.type("\x1b[M \xc2\x81\r\x1b[M#\xc2\x81\r");          // xterm's UTF-8 form
+    s.type("\x1b[<0;65;13M\x1b[<0;65;13m\x1b[32;65;13M");  // SGR, rxvt
+    s.pump(1.5);
+    ASSERT_FALSE(s.wait_exit(0)) << "a click ended the program";
+    testutil::VtScreen vt(80, 25);
+    vt.feed(s.output());
+    EXPECT_TRUE(vt.row(1).starts_with("╔═")) << vt.row(1);
+    // Only the clock changed: no button was chosen or selected.
+    for (const char* button : {"Starten", "Abbruch", "Hilfe"}) {
+        EXPECT_EQ(s.output().find(button, mark), std::string::npos) << button << " redrawn";
+    }
+    s.type("a\r");
+    ASSERT_TRUE(s.wait_exit(2.0));
+    EXPECT_TRUE(WIFEXITED(s.status()) && WEXITSTATUS(s.status()) == 0) << s.status();
 }
 
 // The scan's walk over a tree with a mount point whose file system never
@@ -259,6 +316,8 @@ TEST_F(Scanner, HungWalkIsGivenUpAtItsBound) {
     expect_given_back(s);
 }
 
+// Two rounds of Ctrl-Z and continue: at each stop the terminal is given
+// back whole, at each continue taken again and the whole frame repainted.
 TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     auto o = opts();
     o.job_control = true;
@@ -267,29 +326,40 @@ TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     ASSERT_TRUE(s.wait_for("ilfe", 5));
     s.settle(0.2);
     const termios raw = s.current_termios();
-    s.type("\x1a");
-    ASSERT_TRUE(s.wait_job_stopped(2.0));
-    s.pump(0.2);
-    // Stopped: the terminal is as it was found.
-    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
-    testutil::VtScreen stopped(80, 25);
-    stopped.feed(s.output());
-    EXPECT_TRUE(stopped.cursor_visible());
-    EXPECT_TRUE(stopped.autowrap());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        size_t mark = s.output().size();
+        s.type("\x1a");
+        ASSERT_TRUE(s.wait_job_stopped(2.0)) << "not stopped";
+        s.pump(0.2);
+        // Stopped: the terminal as it was found, colours reset.
+        EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+        // The give-back string, from the CAN that begins it, came last.
+        const size_t back = s.output().rfind('\x18');
+        ASSERT_TRUE(back != std::string::npos && back >= mark) << "no give-back string";
+        const std::string given = s.output().substr(back);
+        EXPECT_NE(given.find("\x1b[0m"), std::string::npos) << "no SGR reset";
+        EXPECT_TRUE(given.ends_with("\x1b[?7h\x1b[?25h")) << testing::PrintToString(given);
+        testutil::VtScreen stopped(80, 25);
+        stopped.feed(s.output());
+        EXPECT_TRUE(stopped.cursor_visible());
+        EXPECT_TRUE(stopped.autowrap());
 
-    const size_t mark = s.output().size();
-    kill(s.job(), SIGCONT);
-    ASSERT_TRUE(s.wait_for("ilfe", 5, mark));
-    s.settle(0.2);
-    EXPECT_TRUE(testutil::same_termios(s.current_termios(), raw));
-    // Everything comes again after the continue, not just what changed.
-    testutil::VtScreen vt(80, 25);
-    vt.feed(s.output().substr(mark));
-    EXPECT_TRUE(vt.row(1).starts_with("╔═"));
-    EXPECT_TRUE(vt.row(25).starts_with("╚═"));
-    EXPECT_NE(vt.row(2).find("Leerbau-Scanner"), std::string::npos);
-    EXPECT_NE(vt.row(10).find("Starten"), std::string::npos);
-    EXPECT_FALSE(vt.cursor_visible());
+        mark = s.output().size();
+        kill(s.job(), SIGCONT);
+        ASSERT_TRUE(s.wait_for("ilfe", 5, mark));
+        s.settle(0.2);
+        EXPECT_TRUE(testutil::same_termios(s.current_termios(), raw));
+        // Everything comes again after the continue, not just what changed.
+        testutil::VtScreen vt(80, 25);
+        vt.feed(s.output().substr(mark));
+        EXPECT_TRUE(vt.row(1).starts_with("╔═"));
+        EXPECT_TRUE(vt.row(25).starts_with("╚═"));
+        EXPECT_NE(vt.row(2).find("Leerbau-Scanner"), std::string::npos);
+        EXPECT_NE(vt.row(10).find("Starten"), std::string::npos);
+        EXPECT_FALSE(vt.cursor_visible());
+        EXPECT_FALSE(vt.autowrap());
+    }
 
     s.type("a\r");
     ASSERT_TRUE(s.wait_exit(2.0));
@@ -309,6 +379,33 @@ TEST_F(Scanner, FarewellIntoABrokenPipe) {
     ASSERT_TRUE(WIFSIGNALED(s.status())) << s.status();
     EXPECT_EQ(WTERMSIG(s.status()), SIGPIPE);
     expect_given_back(s);
+}
+
+// The farewell's lines cannot be written (standard output on a full disk):
+// the error is told once, on the terminal after the screen has been given
+// back, on a line of its own below the blinking name, and the exit code
+// says so.
+TEST_F(Scanner, FarewellOnAFullDisk) {
+    auto o = opts();
+    o.stdout_path = "/dev/full";
+    PtySession s(SCANNER_BIN, {}, o);
+    ASSERT_TRUE(s.wait_for("ilfe", 5));
+    s.type("a\r");
+    ASSERT_TRUE(s.wait_exit(2.0));
+    ASSERT_TRUE(WIFEXITED(s.status())) << s.status();
+    EXPECT_EQ(WEXITSTATUS(s.status()), 1);
+    const std::string& out = s.output();
+    const std::string error = "scanner: Fehler beim Schreiben: No space left on device\r\n";
+    const size_t at = out.find(error);
+    ASSERT_NE(at, std::string::npos) << testing::PrintToString(out.substr(out.rfind("\x1b[")));
+    EXPECT_EQ(out.find(error, at + 1), std::string::npos) << "told more than once";
+    EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h\r\n" + error)
+        << "not after the give-back";
+    testutil::VtScreen vt(80, 25);
+    vt.feed(out);
+    EXPECT_TRUE(vt.row(1).starts_with("Leerbau-Scanner ")) << vt.row(1);
+    EXPECT_TRUE(vt.row(2).starts_with(error.substr(0, error.size() - 2))) << vt.row(2);
+    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
 }
 
 // The farewell stays, and the cursor (the shell's prompt) stands where the
@@ -346,16 +443,75 @@ TEST_F(Scanner, FarewellStaysWithTheCursorWhereItsOutputEnded) {
     }
 }
 
-TEST_F(Scanner, WindowOf80x24ShowsAllButRow24) {
-    PtySession s(SCANNER_BIN, {}, opts(80, 24));
-    const testutil::VtScreen vt = shown_menu(s, 80, 24);
-    EXPECT_TRUE(vt.row(1).starts_with("╔═"));
-    EXPECT_EQ(vt.at(1, 23), "║");
-    EXPECT_TRUE(vt.row(24).starts_with("╚═")) << vt.row(24);  // row 25 of the screen
-    EXPECT_NE(vt.row(20).find("0:00:0"), std::string::npos);
-    s.type("a\r");
-    ASSERT_TRUE(s.wait_exit(2.0));
-    expect_given_back(s);
+// The terminal goes away under the menu (the window is closed): the
+// scanner ends, by SIGHUP or, where that is ignored, with exit code 2.
+TEST_F(Scanner, HangUpAtTheMenuEndsIt) {
+    const struct {
+        const char* name;
+        bool nohup;
+    } cases[] = {{"SIGHUP", false}, {"SIGHUP ignored", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = opts();
+        o.ignore_sighup = c.nohup;
+        PtySession s(SCANNER_BIN, {}, o);
+        ASSERT_TRUE(s.wait_for("ilfe", 5));
+        s.settle(0.2);
+        s.hang_up();
+        ASSERT_TRUE(s.wait_exit(1.0)) << "still running after the hang-up";
+        if (c.nohup) {
+            EXPECT_TRUE(WIFEXITED(s.status()) && WEXITSTATUS(s.status()) == 2) << s.status();
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(s.status()) && WTERMSIG(s.status()) == SIGHUP) << s.status();
+        }
+    }
+}
+
+// The whole frame in a full-size window, and in one of 80x24 all but row
+// 24, whether the window was that size from the start or grown to it from
+// one too small for the screen.
+TEST_F(Scanner, FrameInWindowsOf80x24And80x25) {
+    const struct {
+        const char* name;
+        int rows;        // 80 x this at the start (20: too small)
+        bool shrunk;     // then made 60x20
+        int grown_rows;  // then grown to 80 x this, or 0
+    } cases[] = {{"80x24 from the start", 24, false, 0},
+                 {"started small, grown to 80x25", 20, false, 25},
+                 {"80x24 shrunk, grown to 80x25", 24, true, 25},
+                 {"80x25 shrunk, grown to 80x24", 25, true, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession s(SCANNER_BIN, {}, opts(c.rows < 24 ? 60 : 80, c.rows));
+        size_t from = 0;
+        if (c.shrunk) {
+            ASSERT_TRUE(s.wait_for("ilfe", 5));
+            s.settle(0.2);
+            s.resize(60, 20);
+        }
+        int rows = c.rows;
+        if (c.grown_rows != 0) {
+            ASSERT_TRUE(s.wait_for("jetzt 60x20", 5)) << s.output();
+            s.settle(0.2);
+            from = s.output().size();
+            rows = c.grown_rows;
+            s.resize(80, rows);
+        }
+        ASSERT_TRUE(s.wait_for("ilfe", 5, from));
+        s.settle(0.2);
+        testutil::VtScreen vt(80, rows);
+        vt.feed(s.output().substr(from));
+        EXPECT_TRUE(vt.row(1).starts_with("╔═")) << vt.row(1);
+        EXPECT_NE(vt.row(2).find("Leerbau-Scanner"), std::string::npos) << vt.row(2);
+        EXPECT_NE(vt.row(10).find("Starten"), std::string::npos) << vt.row(10);
+        EXPECT_NE(vt.row(20).find("0:00:0"), std::string::npos) << vt.row(20);
+        for (int r = 2; r < rows; ++r) EXPECT_EQ(vt.at(1, r), "║") << "row " << r;
+        EXPECT_TRUE(vt.row(rows).starts_with("╚═")) << vt.row(rows);  // row 25 of the screen
+        EXPECT_FALSE(vt.contains("klein"));
+        s.type("a\r");
+        ASSERT_TRUE(s.wait_exit(2.0));
+        expect_given_back(s);
+    }
 }
 
 TEST_F(Scanner, LargeWindowHasNothingAroundTheScreen) {

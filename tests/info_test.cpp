@@ -94,21 +94,12 @@ TEST_F(InfoBinary, HelpAndVersionTouchNothing) {
           "NO_COLOR", "Beenden: der Knopf Abbruch im Menü (a, Enter) oder jederzeit Strg-C.\n",
           "\nFehler bitte an <leerbau-scanner@example.org> melden.\n"}},
         {SCANNER_BIN, "--help", "C", {"Im Menue waehlen Tab", "Abbruch im Menue"}},
-        {SCANNER_BIN,
-         "--version",
-         "C.UTF-8",
-         {"scanner (Leerbau-Scanner) 1.0\nCopyright (C) 2026 the Leerbau-Scanner authors\n",
-          "Lizenz MIT (Expat)"}},
-        {SCANNER_BIN, "--version", "C", {"ohne Gewaehrleistung.\n"}},
+
         {SETUP_BIN,
          "--help",
          "C.UTF-8",
          {"Aufruf: setup\n", "Ein zweiter Lauf ändert nichts.",
           "Abbruch im Menü oder jederzeit mit Strg-C", "leerbau-scanner@example.org"}},
-        {SETUP_BIN,
-         "--version",
-         "C.UTF-8",
-         {"setup (Leerbau-Scanner) 1.0\nCopyright (C) 2026 the Leerbau-Scanner authors\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bin) + " " + c.arg + " in " + c.lc_all);
@@ -117,6 +108,34 @@ TEST_F(InfoBinary, HelpAndVersionTouchNothing) {
         EXPECT_EQ(r.err, "");
         for (const auto& line : c.expected) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        expect_untouched();
+    }
+}
+
+// --version compared whole: the name it was started under, the version,
+// the copyright and the licence line, nothing more, in both kinds of locale.
+TEST_F(InfoBinary, VersionWhole) {
+    const struct {
+        const char* bin;
+        const char* name;
+        const char* lc_all;
+        const char* no_warranty;
+    } cases[] = {
+        {SCANNER_BIN, "scanner", "C.UTF-8", "ohne Gewährleistung"},
+        {SCANNER_BIN, "scanner", "C", "ohne Gewaehrleistung"},
+        {SETUP_BIN, "setup", "C.UTF-8", "ohne Gewährleistung"},
+        {SETUP_BIN, "setup", "C", "ohne Gewaehrleistung"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bin) + " in " + c.lc_all);
+        const auto r = testutil::run(c.bin, {"--version"}, dir_.path(), c.lc_all);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, std::string(c.name) +
+                             " (Leerbau-Scanner) 1.0\n"
+                             "Copyright (C) 2026 the Leerbau-Scanner authors\n"
+                             "Lizenz MIT (Expat) <https://opensource.org/license/mit>, " +
+                             c.no_warranty + ".\n");
         expect_untouched();
     }
 }

@@ -88,7 +88,24 @@ const Case kCases[] = {
     {"utf8_cut_by_timeout", "\xc3", true, {}},
     // Nothing of an unknown sequence leaks out as letters.
     {"bracketed_paste_mark", "\x1b[200~x\x1b[201~", false, {'x'}},
+    // Mouse reports, which a program that crashed may have left switched
+    // on: nothing of them is a key, whatever their payload bytes look like.
+    {"x10_mouse_click", "\x1b[M a\r\x1b[M#a\rs", false, {'s'}},
+    {"x10_mouse_payload_like_keys", "\x1b[Mhas\x1b[M\t\x1b\x1bz", false, {'z'}},
+    {"x10_mouse_wide_window",
+     "\x1b[M \xff\xc3"
+     "h",
+     false,
+     {'h'}},
+    {"x10_mouse_cut_by_timeout", "\x1b[M a", true, {}},
+    {"utf8_1005_mouse",
+     "\x1b[M \xc2\x84\xc3\xa1"
+     "a",
+     false,
+     {'a'}},
+    {"utf8_1005_mouse_last_is_wide", "\x1b[M a\xc2\x84z", false, {'z'}},
     {"sgr_mouse", "\x1b[<0;12;5M\x1b[<0;12;5m", false, {}},
+    {"rxvt_1015_mouse", "\x1b[32;65;13M\x1b[35;1;1Mh", false, {'h'}},
     {"focus_events", "\x1b[I\x1b[O", false, {}},
     {"cursor_report", "\x1b[12;40R", false, {}},
     {"mode_report", "\x1b[1;2$y\x1b[?7;1$y", false, {}},

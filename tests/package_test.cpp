@@ -11,6 +11,8 @@
 #include "info.h"
 #include "manual_pages.h"
 #include "run_program.h"
+#include "scanner_usage.h"
+#include "setup_usage.h"
 #include "shell_run.h"
 
 namespace {
@@ -127,17 +129,32 @@ TEST_F(Package, FileList) {
 
 TEST_F(Package, ProgramsAndPagesRunFromTheUnpackedTree) {
     testutil::TempDir play;
-    for (const char* prog : {"leerbau-scanner", "leerbau-setup"}) {
-        SCOPED_TRACE(prog);
-        const auto v =
-            testutil::run((root_ / "usr/games" / prog).string(), {"--version"}, play.path());
+    const struct {
+        const char* prog;
+        const char* usage;
+    } programs[] = {{"leerbau-scanner", scanner::kUsage}, {"leerbau-setup", setup::kUsage}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.prog);
+        const std::string bin = (root_ / "usr/games" / p.prog).string();
+        const auto v = testutil::run(bin, {"--version"}, play.path());
         EXPECT_EQ(v.exit_code, 0);
-        EXPECT_EQ(
-            v.out.rfind(std::string(prog) + " (Leerbau-Scanner) " + std::string(info::kVersion) +
-                            "\nCopyright (C) 2026 the Leerbau-Scanner authors\n",
-                        0),
-            0u)
-            << v.out;
+        EXPECT_EQ(v.out, std::string(p.prog) + " (Leerbau-Scanner) " + std::string(info::kVersion) +
+                             "\nCopyright (C) 2026 the Leerbau-Scanner authors\n"
+                             "Lizenz MIT (Expat) <https://opensource.org/license/mit>, ohne "
+                             "Gewährleistung.\n");
+        // --help under the installed name, the text of the program's own
+        // usage with the address for faults.
+        const char* argv[] = {bin.c_str(), "--help", nullptr};
+        const auto help = testutil::run(bin, {"--help"}, play.path());
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.out, info::answer(2, argv, p.prog, p.usage).value_or("?"));
+        EXPECT_NE(help.out.find(std::string("Aufruf: ") + p.prog), std::string::npos) << help.out;
+        // Stripped: no symbol table and no debugging sections (those went to
+        // the -dbgsym package).
+        const Shell sections = sh("readelf -S -W " + q(bin));
+        ASSERT_EQ(sections.status, 0) << sections.out;
+        EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << sections.out;
+        EXPECT_EQ(sections.out.find(".debug_"), std::string::npos) << sections.out;
     }
     // setup draws a count from the delivered file, as a player would.
     fs::copy_file(root_ / "usr/share/leerbau/leerbau.1", play.path() / "leerbau.1");

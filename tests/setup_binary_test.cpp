@@ -1,16 +1,22 @@
 // The real setup binary: its messages byte for byte in both kinds of locale,
 // a file-size limit at several sizes, and the scanner starting after it.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "child.h"
 #include "countfile.h"
 #include "run_program.h"
+#include "setup.h"
 
 namespace {
 
@@ -148,6 +155,282 @@ TEST_F(SetupBinary, FileSizeLimit) {
     EXPECT_EQ(normal.out, kOk);
     const std::string written = read_file(count_file());
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+}
+
+// Standard output is a file, and a file-size limit stops writes to it:
+// setup says so once on standard error and ends with the exit code that
+// tells what became of the count file, never by SIGXFSZ.
+TEST(SetupFileSizeLimit, MessageToAFileBeyondTheLimit) {
+    const std::string too_large =
+        "setup: Fehler beim Schreiben: " + std::string(std::strerror(EFBIG)) + "\n";
+    const struct {
+        const char* what;
+        rlim_t limit;
+        size_t already;  // bytes already in the file standard output appends to
+        std::optional<std::string> content;
+        int exit_code;
+        bool drawn;
+    } cases[] = {
+        {"ulimit -f 0; setup > out.txt", 0, 0, "99\n", 1, false},
+        {"the count fits, the message does not", 4096, 4096, "99\n", 0, true},
+        {"set up already, ulimit -f 0", 0, 0, "7\n", 0, false},
+        {"no count file, ulimit -f 0", 0, 0, std::nullopt, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        const fs::path file = dir.path() / countfile::kName;
+        const fs::path out = dir.path() / "out.txt";
+        if (c.content) write_file(file, *c.content);
+        write_file(out, std::string(c.already, 'x'));
+        int err[2];
+        ASSERT_EQ(::pipe(err), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int o = ::open(out.c_str(), O_WRONLY | O_APPEND);
+            const int in = ::open("/dev/null", O_RDONLY);
+            if (o < 0 || in < 0 || ::chdir(dir.path().c_str()) != 0) _exit(126);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(err[1], 2);
+            ::close(err[0]);
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit lim{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            ::execl(SETUP_BIN, SETUP_BIN, nullptr);
+            _exit(127);
+        }
+        ::close(err[1]);
+        std::string said;
+        char buf[256];
+        for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+        ::close(err[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        EXPECT_EQ(said, too_large);
+        EXPECT_EQ(read_file(out), std::string(c.already, 'x'));
+        if (!c.content) {
+            EXPECT_FALSE(fs::exists(file));
+        } else if (c.drawn) {
+            const std::string written = read_file(file);
+            EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+        } else {
+            EXPECT_EQ(read_file(file), *c.content);
+        }
+    }
+}
+
+// setup running in the background, its standard output read here.
+struct Running {
+    pid_t pid = -1;
+    int out = -1;
+    std::string text;
+
+    // Reads until `what` has come; false if it did not within `seconds`.
+    bool wait_for(const std::string& what, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (text.find(what) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd p{out, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buf[512];
+            const ssize_t n = ::read(out, buf, sizeof buf);
+            if (n <= 0) return false;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    // The exit code, or 128 + the signal; -1 (and killed) if it still ran
+    // after `seconds`.
+    int finish(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ::close(out);
+                return -1;
+            }
+            ::usleep(10000);
+        }
+        wait_for("\x01", 0.2);  // the rest of its output
+        ::close(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+// Starts setup in `dir` with standard output into a pipe, standard error
+// closed or to /dev/null, and Ctrl-C (SIGINT) at its default, as in a shell.
+Running start_setup(const fs::path& dir, bool stderr_closed) {
+    Running r;
+    int p[2];
+    if (::pipe(p) != 0) return r;
+    r.pid = ::fork();
+    if (r.pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
+        ::dup2(null, 0);
+        ::dup2(p[1], 1);
+        ::dup2(null, 2);
+        if (stderr_closed) ::close(2);
+        ::close_range(3, ~0U, 0);  // above all no end of the test's own pipes
+        ::signal(SIGINT, SIG_DFL);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::execl(SETUP_BIN, SETUP_BIN, nullptr);
+        _exit(127);
+    }
+    ::close(p[1]);
+    r.out = p[0];
+    return r;
+}
+
+std::string fd_target(pid_t pid, int fd) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+}
+
+// Another program, of this user or of another, holds the lock on leerbau.1
+// (any program that may read it can). After about a second setup says what
+// it waits for; then Ctrl-C ends it with nothing changed and nothing left
+// behind, or it goes on once the lock is given up.
+TEST(SetupLock, HeldByAnotherProgram) {
+    const std::string waiting(setup::kWaitingForLock);
+    const struct {
+        const char* what;
+        bool other_user;  // the holder has become nobody
+        bool ctrl_c;      // else the holder gives the lock up
+        bool stderr_closed;
+    } cases[] = {
+        {"held by this user, Ctrl-C", false, true, false},
+        {"held by another user, Ctrl-C", true, true, true},
+        {"held by another user, then given up", true, false, false},
+        {"held by this user, then given up, standard error closed", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.other_user && ::geteuid() != 0) {
+            ADD_FAILURE() << "needs root to become another user (CI runs as root)";
+            continue;
+        }
+        testutil::TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const fs::path file = dir.path() / countfile::kName;
+        write_file(file, "99\n");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+        int ready[2], release[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            constexpr uid_t kNobody = 65534;
+            if (c.other_user &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+                _exit(2);
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(3);
+            [[maybe_unused]] const ssize_t w = ::write(ready[1], "r", 1);
+            char b;
+            [[maybe_unused]] const ssize_t n = ::read(release[0], &b, 1);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char b = 0;
+        ASSERT_EQ(::read(ready[0], &b, 1), 1) << "the holder did not get the lock";
+        ::close(ready[0]);
+
+        const auto started = std::chrono::steady_clock::now();
+        Running setup = start_setup(dir.path(), c.stderr_closed);
+        ASSERT_GT(setup.pid, 0);
+        EXPECT_TRUE(setup.wait_for(waiting, 10.0)) << "said: " << setup.text;
+        const double after_s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_GE(after_s, 0.8) << "said before it had waited about a second";
+        EXPECT_EQ(setup.text, waiting);
+        EXPECT_EQ(fd_target(setup.pid, 2), "/dev/null")
+            << "standard error must be /dev/null, not a file setup opened";
+
+        if (c.ctrl_c) {
+            ::kill(setup.pid, SIGINT);
+            EXPECT_EQ(setup.finish(5.0), 128 + SIGINT) << "Ctrl-C must end it";
+            EXPECT_EQ(setup.text, waiting);
+            EXPECT_EQ(read_file(file), "99\n");
+        } else {
+            ::usleep(200000);
+            EXPECT_EQ(setup.text, waiting) << "no further word while it waits";
+            ::close(release[1]);
+            release[1] = -1;
+            EXPECT_EQ(setup.finish(10.0), 0);
+            EXPECT_EQ(setup.text, waiting + kOk);
+            const std::string written = read_file(file);
+            EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+        }
+        if (release[1] >= 0) ::close(release[1]);
+        int status = 0;
+        ::waitpid(holder, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{countfile::kName}) << "nothing left beside it";
+    }
+}
+
+// The scanner started with standard error closed, on a terminal: descriptor
+// 2 is /dev/null by the time it shows its menu, not the terminal it opened,
+// so that nothing it would say on standard error lands on the screen.
+TEST(ClosedStandardStreams, ScannerStandardErrorIsNotTheTerminal) {
+    testutil::TempDir dir;
+    write_file(dir.path() / countfile::kName, "7\n");
+    int master = -1, slave = -1;
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        if (::chdir(dir.path().c_str()) != 0) _exit(126);
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        ::close(2);
+        ::close(slave);
+        ::close(master);
+        ::setenv("TERM", "xterm", 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::execl(SCANNER_BIN, SCANNER_BIN, "-h", nullptr);
+        _exit(127);
+    }
+    ::close(slave);
+    std::string screen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen.find("tarten") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        screen.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_NE(screen.find("tarten"), std::string::npos) << "no menu";
+    EXPECT_EQ(fd_target(pid, 2), "/dev/null");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
 }
 
 // After setup the scanner accepts the file. Without a terminal it may end

@@ -6,13 +6,20 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -27,6 +34,7 @@
 #include "countfile_write.h"
 #include "rand15.h"
 #include "run_program.h"
+#include "shell_run.h"
 
 namespace {
 
@@ -328,8 +336,11 @@ struct Fault {
     int create_error = 0;  // errno of the first attempt to make the new file; 0 for none
     int write_after = -1;  // bytes that go out before writing fails with ENOSPC; -1 never
     int write_chunk = 0;   // short writes of this size; 0 for whole
+    int attrs_error = 0;   // errno of copying the ACL and attributes; 0 for none
     bool fail_fchmod = false;
     int fail_fsync_call = 0;  // 1-based number of the failing fsync (1: file, 2: directory)
+    int fsync_error = EIO;
+    int close_error = 0;  // errno of closing the new file (after it is closed); 0 for none
     bool fail_rename = false;
 };
 Fault g_fault;
@@ -350,25 +361,38 @@ ssize_t fault_write(int fd, const void* buf, size_t n) {
         if (g_written >= g_fault.write_after) return fail_with(ENOSPC);
         n = std::min<size_t>(n, static_cast<size_t>(g_fault.write_after - g_written));
     }
-    if (g_fault.write_chunk > 0) n = std::min<size_t>(n, static_cast<size_t>(g_fault.write_chunk));
+    if (g_fault.write_chunk > 0 && n > static_cast<size_t>(g_fault.write_chunk)) {
+        g_failed = true;  // a short write is what this row is about
+        n = static_cast<size_t>(g_fault.write_chunk);
+    }
     const ssize_t done = ::write(fd, buf, n);
     if (done > 0) g_written += done;
     return done;
+}
+int fault_copy_attrs(int from, int to) {
+    return g_fault.attrs_error != 0 ? fail_with(g_fault.attrs_error)
+                                    : countfile::system_io().copy_attrs(from, to);
 }
 int fault_fchmod(int fd, mode_t mode) {
     return g_fault.fail_fchmod ? fail_with(EPERM) : ::fchmod(fd, mode);
 }
 int fault_fsync(int fd) {
-    return ++g_fsyncs == g_fault.fail_fsync_call ? fail_with(EIO) : ::fsync(fd);
+    return ++g_fsyncs == g_fault.fail_fsync_call ? fail_with(g_fault.fsync_error) : ::fsync(fd);
+}
+int fault_close(int fd) {
+    const int r = ::close(fd);
+    return g_fault.close_error != 0 ? fail_with(g_fault.close_error) : r;
 }
 int fault_rename(int from_dir, const char* from, int to_dir, const char* to) {
     return g_fault.fail_rename ? fail_with(EIO) : ::renameat(from_dir, from, to_dir, to);
 }
-const countfile::Io kFaultIo = {fault_create, fault_write, fault_fchmod, fault_fsync, fault_rename};
+const countfile::Io kFaultIo = {fault_create, fault_write, fault_copy_attrs, fault_fchmod,
+                                fault_fsync,  fault_close, fault_rename};
 
 TEST_F(SetupRun, WriteFailsAtEachStep) {
     const std::string no_new_file(setup::kNoNewFile);
     const std::string not_durable(setup::kNotDurable);
+    const std::string attrs_lost(setup::kAttrsLost);
     const struct {
         Fault fault;
         int exit_code;
@@ -379,10 +403,26 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         {{.what = "disk full when making the file", .create_error = ENOSPC}, 1, kNotWritten},
         {{.what = "disk full at the first byte", .write_after = 0}, 1, kNotWritten},
         {{.what = "disk full after 10 bytes", .write_after = 10}, 1, kNotWritten},
+        {{.what = "ACL cannot be set", .attrs_error = EPERM}, 1, attrs_lost},
+        {{.what = "attributes not supported", .attrs_error = ENOTSUP}, 1, attrs_lost},
         {{.what = "permission bits cannot be set", .fail_fchmod = true}, 1, kNotWritten},
         {{.what = "flush of the new file fails", .fail_fsync_call = 1}, 1, kNotWritten},
+        {{.what = "close of the new file fails (NFS)", .close_error = EIO}, 1, kNotWritten},
+        {{.what = "close: disk quota", .close_error = EDQUOT}, 1, kNotWritten},
         {{.what = "rename fails", .fail_rename = true}, 1, kNotWritten},
-        {{.what = "flush of the directory fails", .fail_fsync_call = 2}, 2, not_durable},
+        // The directory's flush, by its errno: an I/O error, or a file
+        // system shut down after one, leaves the rename unsure; one that
+        // cannot flush a directory at all has done what it can.
+        {{.what = "directory flush: EIO", .fail_fsync_call = 2, .fsync_error = EIO},
+         2,
+         not_durable},
+        {{.what = "directory flush: EROFS", .fail_fsync_call = 2, .fsync_error = EROFS},
+         2,
+         not_durable},
+        {{.what = "directory flush: EINVAL", .fail_fsync_call = 2, .fsync_error = EINVAL}, 0, kOk},
+        {{.what = "directory flush: ENOTSUP", .fail_fsync_call = 2, .fsync_error = ENOTSUP},
+         0,
+         kOk},
         // No failure: a name that is taken is passed over, short writes go on.
         {{.what = "first name taken", .create_error = EEXIST}, 0, kOk},
         {{.what = "short writes", .write_chunk = 7}, 0, kOk},
@@ -397,14 +437,102 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
 
         EXPECT_EQ(run(4711, &kFaultIo), c.exit_code);
         EXPECT_EQ(out, c.message);
-        if (c.exit_code == setup::kExitNotWritten) {
-            EXPECT_TRUE(g_failed) << "the fault was not reached";
+        EXPECT_TRUE(g_failed) << "the fault was not reached";
+        if (c.exit_code == setup::kExitOk) {
+            EXPECT_EQ(events, (std::vector<std::string>{"delay 2000", "print"}));
+        } else {
             EXPECT_EQ(events, std::vector<std::string>{"print"}) << "no pause, one message";
+        }
+        if (c.exit_code == setup::kExitNotWritten) {
             EXPECT_EQ(count_file(), old) << "the old file stays";
         } else {
             EXPECT_EQ(lines_of(count_file()).size(), 400u) << "the new content is in place";
         }
         // Nothing is left beside the count file, whatever happened.
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{countfile::kName});
+    }
+}
+
+// Someone who may write the directory puts something else under the new
+// file's name after it was written and before the rename. That is neither
+// installed nor removed, and the old file stays.
+enum class Swap { Symlink, OtherFile, Removed };
+Swap g_swap;
+std::string g_swap_dir;
+int swap_then_close(int fd) {
+    for (const auto& e : fs::directory_iterator(g_swap_dir)) {
+        const std::string n = e.path().filename();
+        if (n.rfind(".leerbau.1.neu-", 0) != 0) continue;
+        fs::remove(e.path());
+        if (g_swap == Swap::Symlink) fs::create_symlink("/etc/passwd", e.path());
+        if (g_swap == Swap::OtherFile) write_file(e.path(), "0\n");
+    }
+    return ::close(fd);
+}
+
+TEST_F(SetupRun, NewFileSwappedBeforeTheRename) {
+    countfile::Io io = countfile::system_io();
+    io.close = swap_then_close;
+    g_swap_dir = dir_.path();
+    const struct {
+        const char* what;
+        Swap swap;
+        size_t left;  // names in the directory afterwards
+    } cases[] = {
+        {"a symbolic link in its place", Swap::Symlink, 2},
+        {"another file in its place", Swap::OtherFile, 2},
+        {"removed", Swap::Removed, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(at(countfile::kName), "99\n");
+        g_swap = c.swap;
+        EXPECT_EQ(run(4711, &io), setup::kExitNotWritten);
+        EXPECT_EQ(out, std::string(setup::kSwapped));
+        EXPECT_EQ(events, std::vector<std::string>{"print"}) << "no pause";
+        EXPECT_FALSE(fs::is_symlink(at(countfile::kName)));
+        EXPECT_EQ(count_file(), "99\n");
+        std::vector<fs::path> names;
+        for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path());
+        EXPECT_EQ(names.size(), c.left) << "what was swapped in is left where it was";
+        for (const auto& p : names) {
+            if (p.filename() != countfile::kName) fs::remove(p);
+        }
+    }
+}
+
+// Ctrl-C, TERM, HUP and QUIT that come while the new file exists take
+// effect once it has taken the old one's place, so none of them leaves it
+// behind; until then nothing is said.
+int g_end_signal;
+ssize_t signal_then_write(int fd, const void* buf, size_t n) {
+    ::raise(g_end_signal);
+    return ::write(fd, buf, n);
+}
+
+TEST_F(SetupRun, EndSignalsWaitForTheReplacement) {
+    countfile::Io io = countfile::system_io();
+    io.write = signal_then_write;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        write_file(at(countfile::kName), "99\n");
+        g_end_signal = sig;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            ::signal(sig, SIG_DFL);
+            run(4711, &io);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(lines_of(count_file()).size(), 400u) << "the replacement was done first";
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_.path()))
             names.push_back(e.path().filename());
@@ -434,6 +562,315 @@ TEST_F(SetupRun, ReplacedWithTheOldPermissions) {
     }
 }
 
+// Names that are no regular file, for both names setup opens: leerbau.1
+// then counts as missing, leerbau#.exe as absent, and neither is opened at
+// all (inotify sees every open of the node behind the name), as some
+// devices act on the open alone.
+TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
+    enum Kind { Fifo, LinkToFifo, Device, LinkToDevice, LinkToDevNull, Directory, Socket };
+    const struct {
+        const char* what;
+        Kind kind;
+    } kinds[] = {
+        {"a FIFO", Fifo},
+        {"a symbolic link to a FIFO", LinkToFifo},
+        {"a character device", Device},
+        {"a symbolic link to a character device", LinkToDevice},
+        {"a symbolic link to /dev/null", LinkToDevNull},
+        {"a directory", Directory},
+        {"a socket", Socket},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const char* name : {countfile::kName, setup::kOldProgram}) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(name) + " is " + k.what);
+            if ((k.kind == Device || k.kind == LinkToDevice) && !root) {
+                ADD_FAILURE() << "making a device needs root (CI runs as root)";
+                continue;
+            }
+            testutil::TempDir d;
+            ASSERT_EQ(::close(dirfd_), 0);
+            dirfd_ = ::open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(dirfd_, 0);
+            const fs::path node =
+                d.path() / (k.kind == LinkToFifo || k.kind == LinkToDevice ? "node" : name);
+            const fs::path named = d.path() / name;
+            int sock = -1;
+            switch (k.kind) {
+                case Fifo:
+                case LinkToFifo:
+                    ASSERT_EQ(::mkfifo(node.c_str(), 0666), 0);
+                    break;
+                case Device:
+                case LinkToDevice:
+                    // A copy of /dev/null: harmless however often opened.
+                    if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+                        ADD_FAILURE() << "mknod: " << std::strerror(errno);
+                        continue;
+                    }
+                    break;
+                case LinkToDevNull:
+                    fs::create_symlink("/dev/null", named);
+                    break;
+                case Directory:
+                    fs::create_directory(named);
+                    break;
+                case Socket: {
+                    sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    sockaddr_un sa{};
+                    sa.sun_family = AF_UNIX;
+                    const std::string path = named.string();
+                    ASSERT_LT(path.size(), sizeof sa.sun_path);
+                    std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+                    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+                    break;
+                }
+            }
+            if (k.kind == LinkToFifo || k.kind == LinkToDevice) fs::create_symlink("node", named);
+            const bool watched = k.kind != LinkToDevNull && k.kind != Socket;
+            const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(in, 0);
+            if (watched) {
+                ASSERT_GE(::inotify_add_watch(in, node.c_str(), IN_OPEN), 0);
+            }
+            const bool count_file = name == std::string(countfile::kName);
+            if (!count_file) write_file(d.path() / countfile::kName, "99\n");
+
+            EXPECT_EQ(run(), 0);
+            EXPECT_EQ(out, count_file ? kMissing : kOk);
+            char events_buf[4096];
+            EXPECT_LT(::read(in, events_buf, sizeof events_buf), 0) << "opened";
+            ::close(in);
+            if (sock >= 0) ::close(sock);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(named))) << "left where it is";
+            EXPECT_FALSE(fs::exists(d.path() / setup::kTempFile));
+        }
+    }
+}
+
+// The lock ends with the replacement, before the pause: a second setup that
+// waits for it goes on while the first still pauses.
+TEST_F(SetupRun, LockNotHeldThroughThePause) {
+    write_file(at(countfile::kName), "99\n");
+    std::promise<void> holding, second_done;
+    std::string second_out;
+    std::thread second;
+    bool second_ended_in_pause = false;
+    setup::Options first;
+    first.dir = dirfd_;
+    first.seed = 1;
+    first.print = [](std::string_view) {};
+    first.before_write = [&] {
+        // The second starts while the first holds the lock before writing.
+        second = std::thread([&] {
+            setup::Options o;
+            o.dir = dirfd_;
+            o.delay = [](int) {};
+            o.print = [&](std::string_view s) { second_out += s; };
+            setup::run(o);
+            second_done.set_value();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    first.delay = [&](int) {
+        second_ended_in_pause =
+            second_done.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    EXPECT_EQ(setup::run(first), 0);
+    second.join();
+    EXPECT_TRUE(second_ended_in_pause) << "the second waited for the first's pause";
+    EXPECT_EQ(second_out, kDone);
+}
+
+// A user as a test can become one: ids, with the groups a login gives.
+struct User {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;  // supplementary
+};
+constexpr gid_t kGames = 2001, kStaff = 2002;
+const User kRoot{0, 0, {}};
+const User kAlice{1001, 1001, {kGames}};  // owns the shared file, in its group
+const User kBob{1002, 1002, {}};          // in no group of the file
+const User kCarol{1003, 1003, {kGames}};  // in the file's group
+const User kDave{1004, 1004, {}};         // owns a file of a group he is not in
+
+// Runs `fn` in a child that has become `u` (root stays root); what it
+// returns is the child's exit code, and what it puts in *text comes back
+// through a pipe. Returns -1 when the child could not become `u`.
+int as_user(const User& u, const std::function<int(std::string*)>& fn, std::string* text) {
+    int p[2];
+    if (::pipe(p) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::close(p[0]);
+        if (u.uid != 0 && (::setgroups(u.groups.size(), u.groups.data()) != 0 ||
+                           ::setgid(u.gid) != 0 || ::setuid(u.uid) != 0)) {
+            _exit(100);
+        }
+        std::string t;
+        const int code = fn(&t);
+        [[maybe_unused]] const ssize_t n = ::write(p[1], t.data(), t.size());
+        _exit(code);
+    }
+    ::close(p[1]);
+    text->clear();
+    char buf[512];
+    for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) text->append(buf, size_t(n));
+    ::close(p[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The new file's owner, group and mode, by who runs setup, on which file,
+// in which directory: the owner is kept where the user is privileged, the
+// group wherever the user may set it; a group that cannot be kept and that
+// could do more than everyone else keeps the old file in place.
+TEST_F(SetupRun, OwnerAndGroupKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users (CI runs as root)";
+    const std::string group_lost(setup::kGroupLost), no_new_file(setup::kNoNewFile);
+    const struct {
+        const char* what;
+        uid_t uid;  // the count file's owner, group and mode before
+        gid_t gid;
+        mode_t mode;
+        const User& runner;
+        mode_t dir_mode;
+        gid_t dir_gid;
+        uid_t uid_after;  // ... and after
+        gid_t gid_after;
+        int exit_code;
+        const std::string& message;
+    } cases[] = {
+        {"root keeps owner and group", 1001, kGames, 0640, kRoot, 0755, 0, 1001, kGames, 0, kOk},
+        {"root keeps a set-gid bit", 1001, kGames, 02640, kRoot, 0755, 0, 1001, kGames, 0, kOk},
+        {"the owner, in the group", 1001, kGames, 0640, kAlice, 0777, 0, 1001, kGames, 0, kOk},
+        {"a member, not the owner", 1001, kGames, 0664, kCarol, 0777, 0, 1003, kGames, 0, kOk},
+        {"a member, group-only file", 1001, kGames, 0660, kCarol, 0777, 0, 1003, kGames, 0, kOk},
+        {"no member, group no more than others", 1001, kGames, 0666, kBob, 0777, 0, 1002, 1002, 0,
+         kOk},
+        {"the owner, not in the group it reads by", 1004, kGames, 0640, kDave, 0777, 0, 1004,
+         kGames, 1, group_lost},
+        {"set-gid directory of the file's group", 1001, kGames, 0666, kBob, 02777, kGames, 1002,
+         kGames, 0, kOk},
+        {"set-gid directory of another group, a member", 1001, kGames, 0664, kCarol, 02777, kStaff,
+         1003, kGames, 0, kOk},
+        {"set-gid directory of another group, no member", 1001, kGames, 0666, kBob, 02777, kStaff,
+         1002, kStaff, 0, kOk},
+        {"sticky directory, another's file", 1001, kGames, 0666, kBob, 01777, 0, 1001, kGames, 1,
+         kNotWritten},
+        {"directory the user may not write", 1001, kGames, 0666, kBob, 0755, 0, 1001, kGames, 1,
+         no_new_file},
+    };
+    const fs::path file = at(countfile::kName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        ASSERT_EQ(::chown(dir_.path().c_str(), 0, c.dir_gid), 0);
+        ASSERT_EQ(::chmod(dir_.path().c_str(), c.dir_mode), 0);
+        write_file(file, "99\n");
+        ASSERT_EQ(::chown(file.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+
+        std::string said;
+        const int code = as_user(
+            c.runner,
+            [this](std::string* text) {
+                const int r = run();
+                *text = out;
+                return r;
+            },
+            &said);
+        EXPECT_EQ(code, c.exit_code);
+        EXPECT_EQ(said, c.message);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid_after);
+        EXPECT_EQ(st.st_gid, c.gid_after);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+        if (c.exit_code == 0) {
+            EXPECT_EQ(lines_of(count_file()).size(), 400u);
+        } else {
+            EXPECT_EQ(count_file(), "99\n");
+        }
+        size_t names = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.path())) ++names;
+        EXPECT_EQ(names, 1u) << "nothing beside the count file";
+    }
+}
+
+// The ACL (named users and groups, and the mask that the group bits of the
+// mode are under an ACL) and the user.* attributes go to the new file
+// exactly; a default ACL of the directory does not widen a file that had
+// no ACL of its own.
+TEST_F(SetupRun, AclAndAttributesKept) {
+    using testutil::q;
+    using testutil::sh;
+    const fs::path file = at(countfile::kName);
+    write_file(file, "99\n");
+    ASSERT_TRUE(testutil::have("setfacl") && testutil::have("setfattr"))
+        << "these need the packages acl and attr (.ci/run installs them)";
+    if (const auto probe = sh("setfacl -m u:65534:r " + q(file)); probe.status != 0) {
+        if (probe.out.find("not supported") != std::string::npos)
+            GTEST_SKIP() << "the file system of " << dir_.path() << " holds no ACLs";
+        FAIL() << probe.out;
+    }
+    const auto acl = [&] { return sh("getfacl -c -n " + q(file)).out; };
+    const auto attrs = [&] { return sh("getfattr -d -m '^user\\.' -e hex " + q(file)).out; };
+    const struct {
+        const char* what;
+        const User& runner;
+        const char* setup;  // shell commands on $F (the count file) and $D (the directory)
+    } cases[] = {
+        {"a named user may write, the group only read", kRoot,
+         "chmod 0640 \"$F\" && setfacl -m u:65534:rw,g::r,m::rw \"$F\""},
+        {"a named group, a mask narrower than it", kRoot,
+         "chmod 0600 \"$F\" && setfacl -m g:2002:rwx,m::r \"$F\""},
+        {"user attributes, one of them binary", kRoot,
+         "setfattr -n user.note -v hallo \"$F\" && setfattr -n user.bin -v 0x00ff10 \"$F\""},
+        {"ACL and attributes, run by the owner", kAlice,
+         "chown 1001:1001 \"$F\" \"$D\" && setfacl -m u:65534:r,g:2002:rw \"$F\" && "
+         "setfattr -n user.note -v x \"$F\""},
+        {"no ACL under a directory's default ACL", kRoot,
+         "chmod 0640 \"$F\" && setfacl -d -m u:65534:rwx,m::rwx \"$D\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        ASSERT_EQ(sh("setfacl -b -k " + q(dir_.path()) + " && chown 0 " + q(dir_.path())).status,
+                  0);
+        write_file(file, "99\n");
+        const auto prepared =
+            sh("F=" + q(file) + " D=" + q(dir_.path()) + " && { " + c.setup + "; }");
+        ASSERT_EQ(prepared.status, 0) << prepared.out;
+        const std::string acl_before = acl(), attrs_before = attrs();
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+        std::string said;
+        EXPECT_EQ(as_user(
+                      c.runner,
+                      [this](std::string* text) {
+                          const int r = run();
+                          *text = out;
+                          return r;
+                      },
+                      &said),
+                  0);
+        EXPECT_EQ(said, kOk);
+        EXPECT_EQ(lines_of(count_file()).size(), 400u);
+        EXPECT_EQ(acl(), acl_before);
+        EXPECT_EQ(attrs(), attrs_before);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written";
+    }
+}
+
 // A count file with a second name is neither written through (the other
 // name would change too) nor replaced (they would part): setup refuses.
 TEST_F(SetupRun, HardLinkNotWritten) {
@@ -453,11 +890,12 @@ TEST_F(SetupRun, TwoSetupsAtOnce) {
         const char* what;
         int second_after_ms;  // when the second starts, after the first holds
         int hold_ms;          // how long the first is held
+        bool notice;          // the second says that it waits (after a second)
     } cases[] = {
-        {"second starts at the same moment", 0, 50},
-        {"second starts during a short hold", 10, 100},
-        {"second starts during a long hold", 100, 400},
-        {"second waits long before the first goes on", 0, 1000},
+        {"second starts at the same moment", 0, 50, false},
+        {"second starts during a short hold", 10, 100, false},
+        {"second starts during a long hold", 100, 400, false},
+        {"second waits long before the first goes on", 0, 1800, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -486,7 +924,8 @@ TEST_F(SetupRun, TwoSetupsAtOnce) {
         first.join();
 
         EXPECT_EQ(out1, kOk);
-        EXPECT_EQ(out2, kDone) << "the second must wait, then find the file set up";
+        EXPECT_EQ(out2, (c.notice ? std::string(setup::kWaitingForLock) : "") + kDone)
+            << "the second must wait, then find the file set up";
         EXPECT_EQ(second, 0);
         EXPECT_FALSE(second_reached_write);
         const std::vector<int> lines = lines_of(count_file());

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,6 +75,30 @@ int helper_main(const std::string& mode) {
         con::cprintf("Leerbau");
         con::delay(3000);
         con::printf("\nAuf Wiedersehen\n");
+        return 0;
+    }
+    if (mode == "pauses") {
+        // Ten pauses of 50 ms, each after drawing that takes 10 ms; on
+        // standard output the milliseconds from the end of a first pause to
+        // the end of the last.
+        con::clrscr();
+        con::gotoxy(2, 2);
+        con::cprintf("Leerbau");
+        con::delay(50);
+        const auto ms = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+        };
+        const double start = ms();
+        for (int i = 0; i < 10; ++i) {
+            con::gotoxy(2, 3 + i);
+            con::cprintf("Schritt %d", i);
+            const timespec drawing{0, 10'000'000};
+            nanosleep(&drawing, nullptr);
+            con::delay(50);
+        }
+        con::printf("%.1f ms\n", ms() - start);
         return 0;
     }
     if (mode == "printf") {
@@ -226,10 +251,15 @@ TEST(TerminalPty, KeysArriveDecoded) {
     s->type("\x1b[C\x1bOD\r\n\t\x7f\xc3\xbc\x1b[1;5A\x1b[24~");
     ASSERT_TRUE(s->wait_for_stdout("134\n", kPatience)) << s->stdout_text();
     EXPECT_EQ(s->stdout_text(), "0\n77\n0\n75\n13\n9\n8\n129\n0\n72\n0\n134\n");
-    // A lone Esc comes out on its own after the short wait.
+    // A lone Esc comes out on its own after the short wait: long enough for
+    // a slow link, not the longer wait inside a sequence.
     const size_t from = s->stdout_text().size();
+    const double typed = testutil::now_s();
     s->type("\x1b");
     ASSERT_TRUE(s->wait_for_stdout("27\n", kPatience, from)) << s->stdout_text();
+    const double waited = testutil::now_s() - typed;
+    EXPECT_GE(waited, 0.25);
+    EXPECT_LE(waited, 0.7);
     s->type("q");
     ASSERT_TRUE(s->wait_for_stdout("113\n", kPatience, from)) << s->stdout_text();
     EXPECT_EQ(s->stdout_text().substr(from), "27\n113\n");
@@ -298,6 +328,57 @@ TEST(TerminalPty, PauseHandlesResizeAndKeepsKeys) {
     ASSERT_TRUE(s->wait_for_stdout("121\n", kPatience)) << s->stdout_text();
     EXPECT_EQ(s->stdout_text(), "pause over\n120\n121\n");
     EXPECT_TRUE(s->wait_for("Leerbau", kPatience, from)) << "the screen is back";
+}
+
+// Output held at a normal end (Scroll Lock, a terminal that stopped
+// reading), where the screen has nothing new: the give-back string waits
+// for the output and arrives whole once it resumes; TERM meanwhile still
+// ends the program at once, the modes given back.
+TEST(TerminalPty, HeldOutputAtTheNormalEnd) {
+    const struct {
+        const char* name;
+        bool term;  // TERM while held, else the output resumed
+    } cases[] = {{"resumed", false}, {"terminated", true}};
+    for (const auto& hc : cases) {
+        SCOPED_TRACE(hc.name);
+        auto s = spawn_helper("keys");
+        wait_drawn(*s);
+        s->settle(0.2);
+        const size_t drawn = s->output().size();
+        s->hold_output();
+        s->type("q");
+        ASSERT_TRUE(s->wait_for_stdout("113\n", kPatience)) << s->stdout_text();
+        s->pump(0.3);
+        if (hc.term) {
+            s->signal(SIGTERM);
+            const bool ended = s->wait_exit(1.0);
+            s->resume_output();
+            ASSERT_TRUE(ended) << "still running with the output held";
+            ASSERT_TRUE(WIFSIGNALED(s->status())) << s->status();
+            EXPECT_EQ(WTERMSIG(s->status()), SIGTERM);
+            EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
+            continue;
+        }
+        s->resume_output();
+        ASSERT_TRUE(s->wait_exit(kPatience)) << "still running";
+        EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0) << s->status();
+        ASSERT_TRUE(s->wait_for("\x1b[?25h", kPatience, drawn)) << "the give-back string was lost";
+        EXPECT_EQ(s->output().substr(drawn), "\x18\x1b[2;9H\x1b[0m\x1b[?7h\x1b[?25h");
+        expect_given_back(*s, drawn);
+    }
+}
+
+// Pauses count from when the one before was due, so the drawing between
+// them does not add up: ten pauses of 50 ms with 10 ms of drawing before
+// each take 500 ms on the real clock (the drawing added would be 100 ms).
+TEST(TerminalPty, PausesKeepTimeWithDrawingBetween) {
+    auto s = spawn_helper("pauses");
+    wait_drawn(*s);
+    ASSERT_TRUE(s->wait_for_stdout(" ms\n", kPatience)) << s->stdout_text();
+    const double ms = std::stod(s->stdout_text());
+    EXPECT_GE(ms, 490);
+    EXPECT_LE(ms, 520);
+    ASSERT_TRUE(s->wait_exit(kPatience));
 }
 
 // Keys over a slow link and what is no key: an arrow whose tail comes

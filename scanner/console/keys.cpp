@@ -114,6 +114,7 @@ void KeyDecoder::timeout(std::vector<int>& keys) {
     state_ = State::ground;
     params_.clear();
     utf8_.clear();
+    mouse_lead_ = false;
 }
 
 int KeyDecoder::wait_ms() const {
@@ -220,6 +221,9 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
                 byte(b, keys);
             }
             return;
+        case State::mouse:
+            mouse_payload(b, keys);
+            return;
         case State::utf8:
             if ((b & 0xC0) != 0x80) {
                 state_ = State::ground;  // broken character: dropped
@@ -263,9 +267,43 @@ void KeyDecoder::ground(unsigned char b, std::vector<int>& keys) {
     // Any other byte >= 0x80 cannot start a UTF-8 character: dropped.
 }
 
+// X10's mouse report, ESC [ M, is followed by three characters (button,
+// column, row), each 32 plus its value: any byte, letters and controls
+// too, as large values wrap. In xterm's UTF-8 form (mode 1005) a value of
+// 96 or more is a two-byte character, so a lead byte followed by a
+// continuation byte is taken as one character. In plain X10 such a pair
+// would take an extra button, or a column past 129 with a row past 95,
+// which hardly a window has.
+void KeyDecoder::mouse_payload(unsigned char b, std::vector<int>& keys) {
+    if (mouse_lead_) {
+        mouse_lead_ = false;
+        if (b >= 0x80 && b <= 0xBF) {
+            if (--mouse_left_ == 0) state_ = State::ground;
+            return;
+        }
+        // The lead byte was a character of its own.
+        if (--mouse_left_ == 0) {
+            state_ = State::ground;
+            byte(b, keys);
+            return;
+        }
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        mouse_lead_ = true;
+        return;
+    }
+    if (--mouse_left_ == 0) state_ = State::ground;
+}
+
 void KeyDecoder::finish_csi(unsigned char f, std::vector<int>& keys) {
     if (f == '[' && params_.empty()) {
         state_ = State::linux_fkey;
+        return;
+    }
+    if (f == 'M' && params_.empty()) {
+        state_ = State::mouse;
+        mouse_left_ = 3;
+        mouse_lead_ = false;
         return;
     }
     if (!plain_params(params_)) return;      // private sequences (mouse, replies)

@@ -4,7 +4,10 @@
 // ESC [ 3 ~, ESC [ 1 ; 5 C ...) and a lone Esc as the same first byte, so
 // the decoder is fed bytes and, separately, the news that no further byte
 // came for a while. Control strings (OSC, DCS, APC, PM and SOS: ESC ] ...
-// up to BEL or ESC \) are no keys and are swallowed whole. It holds no file
+// up to BEL or ESC \) are no keys and are swallowed whole, and so are mouse
+// reports in every encoding (X10's ESC [ M and three bytes, its UTF-8 form,
+// SGR's ESC [ < ... M, rxvt's ESC [ b ; x ; y M): a program that crashed
+// may have left mouse tracking on. It holds no file
 // descriptor and no clock; the terminal console drives it, the unit tests
 // feed it byte strings.
 #pragma once
@@ -46,19 +49,33 @@ class KeyDecoder {
     bool pending() const { return state_ != State::ground; }
 
   private:
-    enum class State { ground, esc, csi, csi_ignore, linux_fkey, ss3, utf8, string, string_esc };
+    enum class State {
+        ground,
+        esc,
+        csi,
+        csi_ignore,
+        linux_fkey,
+        ss3,
+        utf8,
+        string,
+        string_esc,
+        mouse,
+    };
 
     void byte(unsigned char b, std::vector<int>& keys);
     void ground(unsigned char b, std::vector<int>& keys);
     void finish_csi(unsigned char final_byte, std::vector<int>& keys);
     void finish_ss3(unsigned char final_byte, std::vector<int>& keys);
+    void mouse_payload(unsigned char b, std::vector<int>& keys);
 
     State state_ = State::ground;
     bool after_cr_ = false;  // a LF right after CR is the same Enter
     std::string params_;     // parameter bytes of the sequence being read
     std::string utf8_;       // bytes of the UTF-8 character being read
     size_t utf8_len_ = 0;
-    size_t string_len_ = 0;  // bytes of the control string swallowed so far
+    size_t string_len_ = 0;    // bytes of the control string swallowed so far
+    int mouse_left_ = 0;       // payload characters of a mouse report still to come
+    bool mouse_lead_ = false;  // the last payload byte may begin a UTF-8 character
 };
 
 }  // namespace con

@@ -221,6 +221,7 @@ class TerminalConsole : public Console {
                           text::locale_is_utf8(), term_caps(std::getenv("TERM")));
         read_size();
         need_modes_ = true;
+        out::hold_errors();  // until the screen is given back
     }
 
   private:
@@ -229,26 +230,28 @@ class TerminalConsole : public Console {
         if (tty::fd() < 0) return;
         c->exiting_ = true;
         c->flush();  // the last screen (the farewell) stays on the terminal
-        c->leave();
+        const bool mid_line = c->leave();
+        out::release_errors(mid_line && isatty(STDERR_FILENO) ? "\n" : "");
     }
 
     // The normal end. The cursor, and with it the shell's prompt, goes where
     // the program's own output left it. Under the size notice the screen
     // cannot be seen: its lines follow the notice as plain text instead.
-    void leave() {
+    // True if the cursor is left in the middle of a line.
+    bool leave() {
         if (too_small_) {
             tty::give_back(false);
             write_tty(plain_lines());
             tty::give_back(true);
-            return;
+            return false;
         }
         const int y = screen_.y();
         const int trow =
             y > kRows ? terminal_row(kRows, term_rows_) + 1 : terminal_row(y, term_rows_);
-        if (trow > 0) {
-            tty::set_restore(restore_sequence(trow, term_rows_, y > kRows ? 1 : screen_.x()));
-        }
+        const int col = y > kRows ? 1 : screen_.x();
+        if (trow > 0) tty::set_restore(restore_sequence(trow, term_rows_, col));
         tty::give_back(true);
+        return trow > 0 && col > 1;
     }
 
     // The screen's rows down to the last one with text, blanks at their ends
@@ -438,6 +441,7 @@ class TerminalConsole : public Console {
     // the hang-up signal would have ended us. Never loops on a dead tty.
     [[noreturn]] void hang_up() {
         tty::give_back(true);
+        out::release_errors();
         if (!hup_ignored_) {
             signal(SIGHUP, SIG_DFL);
             raise(SIGHUP);

@@ -49,15 +49,25 @@ constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Writes as much of the string as the terminal takes now, and no more: a
 // full or held output queue must not keep the signal from taking effect.
+// Without a descriptor of its own (none was left to open), the console's
+// descriptor is made non-blocking for this write and put back after it;
+// the console copes with EAGAIN anyway.
 void write_nonblocking(const char* p, size_t n) {
-    const int fd = g_tty_nb >= 0 ? g_tty_nb : g_tty;
+    int fd = g_tty_nb;
+    int flags = -1;
+    if (fd < 0) {
+        fd = g_tty;
+        flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;  // dropped
+    }
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
+        if (w <= 0) break;
         p += w;
         n -= static_cast<size_t>(w);
     }
+    if (flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
 // The string that gives the terminal back, as it stands now.
@@ -155,8 +165,8 @@ void for_each_handled(F f) {
 bool adopt(int fd, const termios& found) {
     if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     // An open file description of its own: O_NONBLOCK on it leaves the
-    // console's descriptor blocking. Without it the string goes through
-    // `fd`, as well as it can.
+    // console's descriptor blocking. Without it (no descriptor left) the
+    // handlers make `fd` non-blocking for their write.
     if (g_tty_nb < 0) g_tty_nb = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     g_found = found;
     g_tty = fd;

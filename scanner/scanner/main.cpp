@@ -17,5 +17,8 @@ int main(int argc, char** argv) {
         return info::print_answer(*answer, name);
     }
     con::install(con::terminal_console(name));
-    return scanner::main(argc, argv);
+    const int code = scanner::main(argc, argv);
+    // Text for standard output that could not be written (a full disk):
+    // told on standard error, and the exit code says so too.
+    return out::failed() ? 1 : code;
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <thread>
 
@@ -48,14 +49,14 @@ void write_and_remove_temp(int dir) {
 }
 
 // If "leerbau#.exe" can be opened for reading, it is deleted (a failure to
-// delete is ignored) and the temp marker is written and removed.
+// delete is ignored) and the temp marker is written and removed. Only a
+// regular file counts (also behind a symbolic link, of which only the link
+// is deleted): a device, a pipe, a socket or a directory of that name is
+// left alone, and never opened, as some devices act on the open alone.
 void remove_old_program(int dir) {
-    const int fd = ::openat(dir, kOldProgram, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = countfile::open_regular(dir, kOldProgram, O_RDONLY);
     if (fd < 0) return;
-    struct stat st {};
-    const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);  // as fopen "r" on DOS
     ::close(fd);
-    if (!file) return;
     ::unlinkat(dir, kOldProgram, 0);
     write_and_remove_temp(dir);
 }
@@ -84,10 +85,22 @@ class Fd {
     int fd_;
 };
 
-// Takes the lock on the open count file, waiting for any other setup that
-// holds it. A file system without locks is no reason to stop: the run goes
-// on without one, as it would have before locks were taken at all.
-void lock(int fd) {
+// Takes the lock on the open count file, waiting for any other setup (or
+// any program) that holds it; after about a second the user is told what
+// setup waits for, and Ctrl-C ends the wait as any other, with nothing
+// written yet. A file system without locks is no reason to stop: the run
+// goes on without one, as it would have before locks were taken at all.
+void lock(int fd, const Options& o) {
+    using Clock = std::chrono::steady_clock;
+    const auto notice_at = Clock::now() + std::chrono::milliseconds(kLockNoticeMs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return;  // no locks here
+        if (Clock::now() >= notice_at) break;
+        sleep_ms(20);
+    }
+    o.print(kWaitingForLock);
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
 }
@@ -97,11 +110,11 @@ void lock(int fd) {
 // the lock it holds is then on the old file, which nobody reads any more, so
 // it starts over with what the name means now. Returns -1 when there is no
 // count file (or it keeps being replaced).
-int open_locked(int dir, struct stat* st) {
+int open_locked(int dir, struct stat* st, const Options& o) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = countfile::open_for_reading(dir, st);
         if (fd < 0) return -1;
-        lock(fd);
+        lock(fd, o);
         // Its size and mode as they are now that nobody else may change them.
         struct stat now {};
         if (::fstat(fd, st) == 0 && ::fstatat(dir, countfile::kName, &now, 0) == 0 &&
@@ -123,14 +136,13 @@ std::string_view refusal(int dir, const struct stat& locked) {
     if (locked.st_nlink > 1) return kHardLink;
     if (locked.st_size > countfile::kMaxCountFileSize) return kTooLarge;
     // The file is replaced, not written; but one that the user may not write
-    // stays unwritable to setup as well.
-    const int w =
-        ::openat(dir, countfile::kName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (w < 0) return errno == ELOOP ? kSymlink : kNotWritten;
+    // stays unwritable to setup as well. Opened only if it is still the
+    // regular file locked, never through a link.
     struct stat opened {};
-    const bool same = ::fstat(w, &opened) == 0 && same_file(opened, locked);
+    const int w = countfile::open_regular(dir, countfile::kName, O_WRONLY | O_NOFOLLOW, &opened);
+    if (w < 0) return errno == ELOOP ? kSymlink : kNotWritten;
     ::close(w);
-    return same ? std::string_view() : kNotWritten;
+    return same_file(opened, locked) ? std::string_view() : kNotWritten;
 }
 
 }  // namespace
@@ -143,7 +155,7 @@ int run(const Options& o) {
     // The count file must exist as a regular file. The lock is held from the
     // first value read until the new content has replaced the old.
     struct stat st {};
-    Fd locked(open_locked(o.dir, &st));
+    Fd locked(open_locked(o.dir, &st, o));
     if (locked.get() < 0) {
         o.print(countfile::kMissingMessage);
         return kExitOk;
@@ -159,7 +171,7 @@ int run(const Options& o) {
         return kExitNotWritten;
     }
     const countfile::Replaced replaced =
-        countfile::replace(o.dir, draw_lines(rng), st, *o.io).outcome;
+        countfile::replace(o.dir, draw_lines(rng), locked.get(), st, *o.io).outcome;
     locked.close();  // the new content is in place, or the old one stays
     switch (replaced) {
         case countfile::Replaced::Yes:
@@ -169,6 +181,15 @@ int run(const Options& o) {
             return kExitNotWritten;
         case countfile::Replaced::NoNewFile:
             o.print(kNoNewFile);
+            return kExitNotWritten;
+        case countfile::Replaced::GroupLost:
+            o.print(kGroupLost);
+            return kExitNotWritten;
+        case countfile::Replaced::AttrsLost:
+            o.print(kAttrsLost);
+            return kExitNotWritten;
+        case countfile::Replaced::Swapped:
+            o.print(kSwapped);
             return kExitNotWritten;
         case countfile::Replaced::NotDurable:
             o.print(kNotDurable);
@@ -189,6 +210,9 @@ void print_stdout(std::string_view utf8) {
 }
 
 int main() {
+    // A file-size limit makes a write fail with EFBIG, the count file's as
+    // well as a message's to a file, instead of ending the run by SIGXFSZ.
+    ::signal(SIGXFSZ, SIG_IGN);
     Options o;
     o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
     return run(o);

@@ -36,6 +36,25 @@ inline constexpr std::string_view kTooLarge =
 inline constexpr std::string_view kNoNewFile =
     "\nKann die Anzahl nicht in LEERBAU.1 schreiben: im Verzeichnis kann keine neue Datei "
     "angelegt werden\n";
+// The new file would have another group than leerbau.1, which lets its
+// group do more than everyone else: its members would lose the count.
+inline constexpr std::string_view kGroupLost =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann die Gruppe der Datei nicht "
+    "beibehalten, und ihre Mitglieder verlören den Zugriff\n";
+// The ACL or the user.* attributes of leerbau.1 cannot be given to the new
+// file; without them it would allow others more or less than before.
+inline constexpr std::string_view kAttrsLost =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: die Zugriffsrechte (ACL) oder die "
+    "erweiterten Attribute der Datei lassen sich nicht übernehmen\n";
+// Someone put another file under the new file's name before it took the
+// place of leerbau.1; that is not installed.
+inline constexpr std::string_view kSwapped =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: die neue Datei wurde vor dem Umbenennen "
+    "ausgetauscht\n";
+// Another program holds the lock on leerbau.1; said after kLockNoticeMs.
+inline constexpr std::string_view kWaitingForLock =
+    "\nSETUP wartet auf ein anderes Programm, das LEERBAU.1 gesperrt hält (Strg-C bricht ab)\n";
+inline constexpr int kLockNoticeMs = 1000;
 
 // Exit codes. A run that drew and wrote the count, or found nothing to do,
 // ends with 0; only a count that could not be written ends otherwise.

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,12 @@ class PtySession {
         bool stdout_to_pipe = false;
         // The program's argv[0], if not `bin`.
         std::string argv0;
+        // Standard output to this file instead (e.g. /dev/full), if not empty.
+        std::string stdout_path;
+        // SIGHUP ignored, as under nohup.
+        bool ignore_sighup = false;
+        // If not 0: RLIMIT_NOFILE, and no descriptor but 0, 1 and 2 passed on.
+        int max_fds = 0;
     };
 
     PtySession(const std::string& bin, const std::vector<std::string>& args, const Options& o) {
@@ -77,6 +84,11 @@ class PtySession {
                 close(out_pipe[0]);
                 dup2(out_pipe[1], 1);
                 close(out_pipe[1]);
+            }
+            if (!o.stdout_path.empty()) {
+                const int fd = open(o.stdout_path.c_str(), O_WRONLY);
+                dup2(fd, 1);
+                close(fd);
             }
             if (o.stdout_broken_pipe) {
                 int p[2];
@@ -116,6 +128,12 @@ class PtySession {
                 ::signal(SIGTTOU, SIG_DFL);
             }
             if (chdir(o.dir.c_str()) != 0) _exit(126);
+            if (o.ignore_sighup) ::signal(SIGHUP, SIG_IGN);
+            if (o.max_fds > 0) {
+                for (int fd = 3; fd < 1024; ++fd) close(fd);
+                const rlimit fds{static_cast<rlim_t>(o.max_fds), static_cast<rlim_t>(o.max_fds)};
+                setrlimit(RLIMIT_NOFILE, &fds);
+            }
             setenv("TERM", "xterm-256color", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("COLORTERM");
@@ -163,6 +181,23 @@ class PtySession {
     }
 
     pid_t pid() const { return pid_; }
+
+    // How many of the program's descriptors are open on its terminal, by its
+    // name or as /dev/tty.
+    int descriptors_on_terminal() const {
+        const char* name = ttyname(slave_);
+        if (name == nullptr) return -1;
+        int n = 0;
+        const std::string dir = "/proc/" + std::to_string(pid_) + "/fd/";
+        for (int fd = 0; fd < 1024; ++fd) {
+            char target[256];
+            const std::string link = dir + std::to_string(fd);
+            const ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
+            const std::string to(target, static_cast<size_t>(std::max<ssize_t>(len, 0)));
+            if (to == name || to == "/dev/tty") ++n;
+        }
+        return n;
+    }
     const termios& initial_termios() const { return initial_; }
     termios current_termios() const {
         termios t{};

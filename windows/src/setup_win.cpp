@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "countfile.h"
@@ -100,7 +101,9 @@ std::string draw_lines(Rand15& rng) {
 // goes on without one, as on a file system without locks).
 class DirectoryLock {
   public:
-    DirectoryLock() {
+    // `waiting` is told when another setup has held the lock for
+    // kLockNoticeMs, and the wait goes on.
+    explicit DirectoryLock(const std::function<void(std::string_view)>& waiting) {
         const Handle dir(CreateFileW(L".", FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         BY_HANDLE_FILE_INFORMATION info{};
@@ -115,7 +118,11 @@ class DirectoryLock {
             if (mutex_ != nullptr) break;
         }
         if (mutex_ == nullptr) return;
-        const DWORD r = WaitForSingleObject(mutex_, INFINITE);
+        DWORD r = WaitForSingleObject(mutex_, kLockNoticeMs);
+        if (r == WAIT_TIMEOUT) {
+            waiting(kWaitingForLock);
+            r = WaitForSingleObject(mutex_, INFINITE);
+        }
         held_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
     }
     ~DirectoryLock() {
@@ -166,7 +173,7 @@ int run(const Options& o) {
 
     remove_old_program();
 
-    const DirectoryLock lock;
+    const DirectoryLock lock(o.print);
     struct stat st {};
     const int fd = countfile::open_for_reading(AT_FDCWD, &st);
     if (fd < 0) {
@@ -195,6 +202,9 @@ int run(const Options& o) {
             o.print(kNoNewFile);
             return kExitNotWritten;
         case countfile::Replaced::No:
+        case countfile::Replaced::GroupLost:  // these three are POSIX's alone
+        case countfile::Replaced::AttrsLost:
+        case countfile::Replaced::Swapped:
         case countfile::Replaced::NotDurable:
             o.print(kNotWritten);
             return kExitNotWritten;

@@ -315,7 +315,8 @@ TEST(SetupWin, TwoSetupsAtOnceDrawOnce) {
     expect_drawn(drawn);
     const Result r = finish(second);
     EXPECT_EQ(r.code, 0u);
-    EXPECT_EQ(r.out, as_redirected(setup::kAlreadyDone));
+    // It said that it waits, after a second of waiting.
+    EXPECT_EQ(r.out, as_redirected(setup::kWaitingForLock) + as_redirected(setup::kAlreadyDone));
     EXPECT_EQ(read_file(dir / "leerbau.1"), drawn);
     EXPECT_EQ(dir.names(), "leerbau.1");
 }
