@@ -5,6 +5,8 @@
 #include "countfile_write_win.h"
 
 #include <windows.h>
+// (after windows.h, whose types it uses)
+#include <aclapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,13 +69,13 @@ bool briefly_held(DWORD err) {
 
 }  // namespace
 
-WinReplaceResult replace_here(std::string_view content, unsigned held_ms) {
+WinReplaceResult replace_here(std::string_view content, PACL dacl, bool protect, unsigned held_ms) {
     WinReplaceResult result;
     std::wstring name;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         name = new_file_name();
-        file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        file = CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
@@ -85,6 +87,20 @@ WinReplaceResult replace_here(std::string_view content, unsigned held_ms) {
         return result;
     }
 
+    if (dacl != nullptr) {
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION |
+            (protect ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        const DWORD set =
+            SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+        if (set != ERROR_SUCCESS) {
+            CloseHandle(file);
+            DeleteFileW(name.c_str());
+            result.outcome = Replaced::AttrsLost;
+            result.error = set;
+            return result;
+        }
+    }
     DWORD err = write_all(file, content);
     if (err == 0 && !FlushFileBuffers(file)) err = GetLastError();
     if (!CloseHandle(file) && err == 0) err = GetLastError();

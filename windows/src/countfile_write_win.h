@@ -24,6 +24,11 @@ struct WinReplaceResult {
 // file is removed again. A count file that another program holds open
 // without FILE_SHARE_DELETE cannot be replaced: it is tried again for
 // `held_ms`, then given up (Replaced::No).
-WinReplaceResult replace_here(std::string_view content, unsigned held_ms = 1000);
+//
+// `dacl`, if given, is the old file's access control list: the new file
+// gets it (`protect`: without the entries the folder passes on, as the old
+// one had it), or, where it cannot, is not put in place (Replaced::AttrsLost).
+WinReplaceResult replace_here(std::string_view content, PACL dacl = nullptr, bool protect = false,
+                              unsigned held_ms = 1000);
 
 }  // namespace countfile

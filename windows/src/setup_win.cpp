@@ -10,6 +10,8 @@
 // that is killed meanwhile leaves it abandoned, which the next one takes.
 #include <io.h>
 #include <windows.h>
+// (after windows.h, whose types it uses)
+#include <aclapi.h>
 
 #include <array>
 #include <cstdio>
@@ -166,6 +168,37 @@ std::string_view refusal(HANDLE read) {
     return {};
 }
 
+// The access control list of an open file, as the replacement is to keep
+// it; none where the file system has none (FAT) or it cannot be read.
+class Dacl {
+  public:
+    explicit Dacl(HANDLE h) {
+        if (GetSecurityInfo(h, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl_,
+                            nullptr, &sd_) != ERROR_SUCCESS) {
+            dacl_ = nullptr;
+            sd_ = nullptr;
+            return;
+        }
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        if (GetSecurityDescriptorControl(sd_, &control, &revision)) {
+            protected_ = (control & SE_DACL_PROTECTED) != 0;
+        }
+    }
+    ~Dacl() {
+        if (sd_ != nullptr) LocalFree(sd_);
+    }
+    Dacl(const Dacl&) = delete;
+    Dacl& operator=(const Dacl&) = delete;
+    PACL get() const { return dacl_; }
+    bool is_protected() const { return protected_; }
+
+  private:
+    PACL dacl_ = nullptr;
+    PSECURITY_DESCRIPTOR sd_ = nullptr;
+    bool protected_ = false;
+};
+
 }  // namespace
 
 int run(const Options& o) {
@@ -188,22 +221,26 @@ int run(const Options& o) {
     }
     if (o.before_write) o.before_write();
 
-    const std::string_view why = refusal(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    const HANDLE read = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    const std::string_view why = refusal(read);
+    const Dacl dacl(read);  // who may do what with it stays as it was
     // Closed before the replacement: Windows moves no file over an open one.
     _close(fd);
     if (!why.empty()) {
         o.print(why);
         return kExitNotWritten;
     }
-    switch (countfile::replace_here(draw_lines(rng)).outcome) {
+    switch (countfile::replace_here(draw_lines(rng), dacl.get(), dacl.is_protected()).outcome) {
         case countfile::Replaced::Yes:
             break;
         case countfile::Replaced::NoNewFile:
             o.print(kNoNewFile);
             return kExitNotWritten;
-        case countfile::Replaced::No:
-        case countfile::Replaced::GroupLost:  // these three are POSIX's alone
         case countfile::Replaced::AttrsLost:
+            o.print(kAttrsLost);
+            return kExitNotWritten;
+        case countfile::Replaced::No:
+        case countfile::Replaced::GroupLost:  // these two are POSIX's alone
         case countfile::Replaced::Swapped:
         case countfile::Replaced::NotDurable:
             o.print(kNotWritten);
