@@ -108,6 +108,42 @@ test('Ctrl-C at the menu and in the scan ends the scanner, the console given bac
     }
 });
 
+test('with standard output in a file the farewell goes there, UTF-8 with CRLF', async () => {
+    const pane = new h.Pane();
+    try {
+        pane.start(`wine ${h.exe.setup} > /dev/null`);
+        assert.equal(await pane.exitCode(), 0);
+        pane.start(`wine ${h.exe.scanner} -h > farewell.txt`);
+        await h.expectScreen(pane, ref.menu[0], ref.varying, 'the menu');
+        pane.keys('Right', 'Enter');
+        assert.equal(await pane.exitCode(), 0);
+        // Only the blinking name reaches the screen; the prompt follows it.
+        assert.equal(pane.rows()[0].trimEnd(), `Leerbau-Scanner${pane.tag}0`);
+        assert.match(pane.file('farewell.txt'),
+                     /^\r\nVielen Dank für die Benutzung von Timon Hallstrup's \r\nDie Arbeitszeit betrug  0:00:\d\d\r\n\r\nKontakte über Email \(Internet\): leerbau-scanner@example\.org\r\n  \r\n\r\n$/);
+    } finally {
+        pane.close();
+    }
+});
+
+test('a crash gives the console back too', async () => {
+    const pane = new h.Pane();
+    try {
+        // An access violation (0xC0000005) and abort() (exit code 3); wine's
+        // debugger prints its report of the first one meanwhile.
+        for (const [how, code] of [['segv', 0x05], ['abort', 3]]) {
+            pane.start(`wine ${h.exe.modes} ${h.exe.crash} ${how}`);
+            assert.equal(await pane.exitCode(30000), code, how);
+            const rows = pane.rows();
+            const end = rows.findIndex((row) => row.startsWith(pane.tag));
+            assert.equal(rows[end - 1].trimEnd(), 'modes kept', `${how}:\n${rows.join('\n')}`);
+            assert.equal(pane.cursor().visible, true, how);
+        }
+    } finally {
+        pane.close();
+    }
+});
+
 test('a window too small shows the size needed; Ctrl-C leaves the prompt below it', async () => {
     // Wine's console takes the terminal's size when a program starts (it
     // reports no later change), so the window is small from the start.

@@ -16,6 +16,7 @@ const exe = {
     scanner: path.join(build, 'bin/SCANNER.EXE'),
     setup: path.join(build, 'bin/SETUP.EXE'),
     modes: path.join(build, 'tests/MODES.EXE'),
+    crash: path.join(build, 'tests/CRASH.EXE'),
 };
 const delivered = fs.readFileSync(path.join(root, 'data/leerbau.1'));
 // The exit code of a program ended by Ctrl-C (0xC000013A), as a shell sees it.
@@ -61,10 +62,11 @@ class Pane {
     // Waits for the exit code of the last `start`.
     async exitCode(timeout = 20000) {
         const tag = this.tag;
-        await this.waitFor(() => this.rows().some((r) => r.startsWith(tag)), timeout,
-                           `the end of the program (${tag})`);
-        const row = this.rows().find((r) => r.startsWith(tag));
-        return Number(row.slice(tag.length));
+        // Mostly at the start of a row; after output without a line end
+        // (the scanner's name, standard output being a file) within it.
+        const found = () => this.rows().find((r) => /\d/.test(r.split(tag)[1] || ''));
+        await this.waitFor(() => found() !== undefined, timeout, `the end of the program (${tag})`);
+        return parseInt(found().split(tag)[1], 10);
     }
 
     // The 25 rows as text, each 80 characters.
