@@ -126,6 +126,30 @@ test('with standard output in a file the farewell goes there, UTF-8 with CRLF', 
     }
 });
 
+test('NO_COLOR: grey shades only, the selection still seen', async () => {
+    const pane = new h.Pane();
+    try {
+        pane.start(`wine ${h.exe.setup} > /dev/null`);
+        assert.equal(await pane.exitCode(), 0);
+        pane.start(`NO_COLOR=1 wine ${h.exe.scanner} -h`);
+        await pane.showing('Starten');
+        await h.sleep(300);
+        const cells = pane.cells();
+        const colours = new Set();
+        for (const row of cells) for (const c of row) if (c.bg !== null) colours.add(`${c.ch === ' ' ? '-' : c.fg}/${c.bg}`);
+        for (const c of colours) assert.match(c, /^(-|0|7|8)\/(0|7)$/, `a colour: ${c}`);
+        // The selected button's letter in reverse, the others' dim.
+        const bar = cells[9];
+        const at = (text) => pane.rows()[9].indexOf(text);
+        assert.deepEqual([bar[at('Starten')].fg, bar[at('Starten')].bg], [0, 7]);
+        assert.equal(bar[at('Abbruch')].fg, 8);
+        pane.keys('C-c');
+        assert.equal(await pane.exitCode(), h.INTERRUPTED);
+    } finally {
+        pane.close();
+    }
+});
+
 test('a crash gives the console back too', async () => {
     const pane = new h.Pane();
     try {

@@ -165,8 +165,16 @@ WORD console_attribute(uint8_t pc_attr) {
     return static_cast<WORD>(pc_attr & 0x7F);
 }
 
-WORD cell_attribute(uint8_t ch, uint8_t pc_attr) {
-    const WORD a = console_attribute(pc_attr);
+WORD mono_attribute(uint8_t pc_attr) {
+    const int fg = con::attr_fg(pc_attr);
+    const int bg = con::attr_bg(pc_attr);
+    if (bg == con::RED || bg == con::BROWN || (bg == con::CYAN && fg == con::WHITE)) return 0x70;
+    if (fg == con::DARKGRAY) return 0x08;
+    return 0x07;
+}
+
+WORD cell_attribute(uint8_t ch, uint8_t pc_attr, bool mono) {
+    const WORD a = mono ? mono_attribute(pc_attr) : console_attribute(pc_attr);
     if (ch != ' ') return a;
     // A blank shows only its background. Its foreground is sent as that
     // same colour: wine's console, drawing on a Unix terminal, turns light
@@ -184,6 +192,8 @@ class WinConsole : public con::Console {
   public:
     explicit WinConsole(std::string_view name) : name_(name) {
         InitializeCriticalSection(&g_out_lock);
+        const char* no_color = std::getenv("NO_COLOR");
+        mono_ = no_color != nullptr && no_color[0] != '\0';
     }
 
     bool kbhit() override {
@@ -488,7 +498,7 @@ class WinConsole : public con::Console {
         const con::Cell& c = screen_.at(col, row);
         CHAR_INFO ci{};
         ci.Char.UnicodeChar = static_cast<WCHAR>(con::cp437_to_unicode(c.ch));
-        ci.Attributes = cell_attribute(c.ch, c.attr);
+        ci.Attributes = cell_attribute(c.ch, c.attr, mono_);
         return ci;
     }
 
@@ -557,6 +567,7 @@ class WinConsole : public con::Console {
     }
 
     std::string name_;
+    bool mono_ = false;  // no colours (NO_COLOR)
     HANDLE in_ = INVALID_HANDLE_VALUE;
     HANDLE out_ = INVALID_HANDLE_VALUE;
     std::deque<int> keys_;

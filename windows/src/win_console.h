@@ -47,8 +47,18 @@ void keys_from_event(const KEY_EVENT_RECORD& e, std::vector<int>& keys);
 // console's bright background, so blinking text is shown steady instead.
 WORD console_attribute(uint8_t pc_attr);
 
-// The console attribute a cell is sent with: console_attribute, but a blank
-// gets a foreground that shows nothing but its background (see the .cpp).
-WORD cell_attribute(uint8_t ch, uint8_t pc_attr);
+// The console attribute of a PC attribute byte without colours (NO_COLOR
+// set and not empty), as the terminal shows it: light grey on black; what
+// colour alone told is kept in the console's own grey shades: black on
+// light grey (reverse) for the red and brown backgrounds (the filled
+// progress cells, the panel's headings) and for white on cyan (the selected
+// button's letter), dark grey (dim) for dark grey text (the other buttons'
+// letters).
+WORD mono_attribute(uint8_t pc_attr);
+
+// The console attribute a cell is sent with: console_attribute (or
+// mono_attribute with `mono`), but a blank gets a foreground that shows
+// nothing but its background (see the .cpp).
+WORD cell_attribute(uint8_t ch, uint8_t pc_attr, bool mono = false);
 
 }  // namespace win

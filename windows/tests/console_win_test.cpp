@@ -80,6 +80,26 @@ TEST(ConsoleCells, AttributeKeepsColoursAndShowsBlinkSteady) {
     EXPECT_EQ(win::console_attribute(con::make_attr(con::BLINK + con::GREEN, con::BLACK)), 0x02);
 }
 
+TEST(ConsoleCells, WithoutColoursGreyShadesKeepWhatColourTold) {
+    const struct {
+        const char* what;
+        uint8_t attr;
+        WORD mono;
+    } cases[] = {
+        {"white on blue: plain", con::make_attr(con::WHITE, con::BLUE), 0x07},
+        {"a filled progress cell", con::make_attr(con::WHITE, con::RED), 0x70},
+        {"a panel heading", con::make_attr(con::WHITE, con::BROWN), 0x70},
+        {"the selected button's letter", con::make_attr(con::WHITE, con::CYAN), 0x70},
+        {"the selected button's other letters", con::make_attr(con::BLACK, con::CYAN), 0x07},
+        {"another button's letter", con::make_attr(con::DARKGRAY, con::CYAN), 0x08},
+        {"blinking yellow", con::make_attr(con::BLINK + con::YELLOW, con::BLUE), 0x07},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win::mono_attribute(c.attr), c.mono) << c.what;
+    // A blank keeps only its background, reverse or not.
+    EXPECT_EQ(win::cell_attribute(' ', con::make_attr(con::WHITE, con::RED), true), 0x70);
+    EXPECT_EQ(win::cell_attribute(' ', con::make_attr(con::WHITE, con::BLUE), true), 0x00);
+}
+
 TEST(ConsoleCells, BlankShowsItsBackgroundOnly) {
     const uint8_t grey_on_blue = con::make_attr(con::LIGHTGRAY, con::BLUE);
     EXPECT_EQ(win::cell_attribute('x', grey_on_blue), 0x17);
