@@ -1,7 +1,9 @@
 #include "countfile_write.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>  // getentropy, on glibc and macOS
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +36,16 @@ int rename_at(int from_dir, const char* from, int to_dir, const char* to) {
     return ::renameat(from_dir, from, to_dir, to);
 }
 
+// Onto the disk itself: macOS's fsync() only hands the data to the drive,
+// whose cache may still lose it; F_FULLFSYNC flushes that too. Where the
+// file system cannot do it, fsync() is what there is.
+int flush_to_disk(int fd) {
+#ifdef F_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    return ::fsync(fd);
+}
+
 int copy_attrs(int from, int to) {
     const int err = file_attrs::copy(from, to);
     if (err == 0) return 0;
@@ -41,7 +53,7 @@ int copy_attrs(int from, int to) {
     return -1;
 }
 
-const Io kSystemIo = {create_at, ::write, copy_attrs, ::fchmod, ::fsync, ::close, rename_at};
+const Io kSystemIo = {create_at, ::write, copy_attrs, ::fchmod, flush_to_disk, ::close, rename_at};
 
 // Ignores SIGXFSZ for as long as it lives and then puts the old handling back.
 class FileSizeSignalIgnored {
@@ -122,7 +134,7 @@ int write_all(const Io& io, int fd, std::string_view data) {
 std::string new_file_name() {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[8];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    if (::getentropy(bytes, sizeof bytes) != 0) {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
         const auto mix =

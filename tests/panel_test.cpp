@@ -3,6 +3,7 @@
 #include <set>
 
 #include "screens_fixture.h"
+#include "version_line.h"
 
 namespace {
 
@@ -52,6 +53,19 @@ TEST_F(Panel, SwitchedOnShowsTheFigures) {
         EXPECT_EQ(value(12), std::to_string(std::stoul(seg, nullptr, 16)));
         EXPECT_EQ(line(13), "BIOS ext= c000h  ");
     }
+}
+
+// Each edition's name, centred in the panel as the reference screens have it.
+TEST(ReleaseLine, NamesTheEditionCentred) {
+    const struct {
+        const char* edition;
+        const char* line;
+    } cases[] = {
+        {"Linux-Ausgabe", screens::kLinuxEdition},     {"POSIX-Ausgabe", screens::kPosixEdition},
+        {"Browser-Ausgabe", screens::kBrowserEdition}, {"", "                  "},
+        {"18-Zeichen-Ausgabe", "18-Zeichen-Ausgabe"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scanner::release_line(c.edition), c.line) << c.edition;
 }
 
 }  // namespace

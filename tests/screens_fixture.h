@@ -85,7 +85,18 @@ struct Clock {
     std::string date, time, elapsed;
 };
 
-inline Ref framed(const Clock& c) {
+// The panel's release line of each edition, centred in its 18 columns, and
+// the one this build's programs show.
+inline constexpr const char* kLinuxEdition = "  Linux-Ausgabe   ";
+inline constexpr const char* kPosixEdition = "  POSIX-Ausgabe   ";
+inline constexpr const char* kBrowserEdition = " Browser-Ausgabe  ";
+#ifdef LEERBAU_POSIX_ONLY
+inline constexpr const char* kThisEdition = kPosixEdition;
+#else
+inline constexpr const char* kThisEdition = kLinuxEdition;
+#endif
+
+inline Ref framed(const Clock& c, const char* edition = kThisEdition) {
     Ref r(BLUE);
     r.text(1, 1, "╔", WHITE, BLUE);
     r.repeat(2, 1, "═", 77, WHITE, BLUE);
@@ -115,7 +126,7 @@ inline Ref framed(const Clock& c) {
     } panel[] = {
         {62, 2, "Leerbau-Scanner", BROWN},
         {61, 3, "   Version 1.0    ", BLUE},
-        {61, 4, "  Linux-Ausgabe   ", BLUE},
+        {61, 4, edition, BLUE},
         {63, 5, "Timon Hallstrup", BLUE},
         {60, 6, "╟──────────────────╢", BLUE},
         {62, 7, "Hardware:", BROWN},
@@ -161,8 +172,8 @@ inline void button_bar(Ref& r, int selected) {
 }
 
 // The help page over a framed screen.
-inline Ref help_page(const Clock& c) {
-    Ref r = framed(c);
+inline Ref help_page(const Clock& c, const char* edition = kThisEdition) {
+    Ref r = framed(c, edition);
     const char* lines[] = {
         "Hilfetext zu Leerbau-Scanner !",
         nullptr,

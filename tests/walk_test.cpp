@@ -3,6 +3,8 @@
 #include "walk.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "pty_session.h"
 #include "run_program.h"
+#include "sandbox.h"
+#include "stalled_fuse.h"
 
 namespace {
 
@@ -21,47 +26,74 @@ namespace fs = std::filesystem;
 struct Seen {
     scanner::WalkResult result;
     std::vector<std::string> paths;  // relative to the root, sorted
+    bool hung = false;               // the walk had not ended after 10 s
 };
 
-// Walks `root` and reports what it saw. As root, the walk runs in a child
-// that has given up its privileges, so that a directory without read
-// permission really cannot be read.
-Seen walk(const fs::path& root, const scanner::WalkLimits& limits) {
-    const std::string prefix = root.string() + "/";
-    auto go = [&] {
-        Seen s;
-        s.result = scanner::walk_tree(root.c_str(), limits, [&](const char* p) {
-            s.paths.push_back(std::string(p).substr(prefix.size()));
-        });
-        std::sort(s.paths.begin(), s.paths.end());
-        return s;
-    };
-    if (geteuid() != 0) return go();
+// How the walk may look at entries: as the kernel allows it, or with the
+// calls taken away that an older kernel or a sandbox lacks.
+struct Kernel {
+    const char* name;
+    const std::vector<testutil::Denied>* denied;  // nullptr: nothing taken away
+};
+const Kernel kKernels[] = {
+    {"openat2", nullptr},
+    {"no_openat2", &testutil::kNoOpenat2},
+    {"no_openat2_no_statx", &testutil::kNoOpenat2NoStatx},
+};
 
+// Walks `root` in a child and reports what it saw. The child takes away
+// the calls `k` names, and as root gives up its privileges, so that a
+// directory without read permission really cannot be read. A child whose
+// walk has not ended after 10 s is killed and reported hung.
+Seen walk(const fs::path& root, const scanner::WalkLimits& limits, const Kernel& k = kKernels[0]) {
+    const std::string prefix = root.string() + "/";
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        close(fds[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
-        const Seen s = go();
-        std::string out = std::to_string(s.result.opened) + " " + std::to_string(s.result.stopped) +
-                          " " + std::to_string(s.result.entries) + "\n";
-        for (const auto& p : s.paths) out += p + "\n";
+        // Nothing of the test's kept open: a walk that hangs on a stalled
+        // mount must not hold that mount's connection open as well.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != fds[1]) close(fd);
+        }
+        std::string why;
+        if (k.denied != nullptr && !testutil::deny(*k.denied, why)) _exit(3);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+        std::vector<std::string> paths;
+        const scanner::WalkResult r = scanner::walk_tree(root.c_str(), limits, [&](const char* p) {
+            paths.push_back(std::string(p).substr(prefix.size()));
+        });
+        std::string out = std::to_string(r.opened) + " " + std::to_string(r.stopped) + " " +
+                          std::to_string(r.entries) + "\n";
+        for (const auto& p : paths) out += p + "\n";
         if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(1);
         _exit(0);
     }
     close(fds[1]);
+    Seen s;
     std::string in;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    const double end = testutil::now_s() + 10;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const double left = end - testutil::now_s();
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) == 0) {
+            s.hung = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        char buf[4096];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
         in.append(buf, static_cast<size_t>(n));
+    }
     close(fds[0]);
+    // A child stuck in the kernel dies only once the mount goes; it is
+    // left to be reaped with the test.
+    if (s.hung) return s;
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
-    Seen s;
     size_t pos = in.find('\n');
     if (pos == std::string::npos) return s;
     int opened = 0, stopped = 0;
@@ -70,10 +102,20 @@ Seen walk(const fs::path& root, const scanner::WalkLimits& limits) {
     s.result = {opened != 0, stopped != 0, entries};
     for (size_t start = pos + 1; (pos = in.find('\n', start)) != std::string::npos; start = pos + 1)
         s.paths.push_back(in.substr(start, pos - start));
+    std::sort(s.paths.begin(), s.paths.end());
     return s;
 }
 
-class Walk : public ::testing::Test {
+void PrintTo(const Kernel& k, std::ostream* os) {
+    *os << k.name;
+}
+std::string kernel_name(const ::testing::TestParamInfo<Kernel>& info) {
+    return info.param.name;
+}
+
+// The cases of the walk, each as the kernel allows it and through each
+// fallback of an older kernel or a sandbox.
+class Walk : public ::testing::TestWithParam<Kernel> {
   protected:
     // root/ f1, a/ (f2, b/ (f3)), a link back to root, a link to a/, a link
     // to a file, and locked/ (f4) that may not be read.
@@ -99,8 +141,9 @@ class Walk : public ::testing::Test {
     fs::path root_;
 };
 
-TEST_F(Walk, FollowsNoLinkAndSkipsWhatItMayNotRead) {
-    const Seen s = walk(root_, scanner::WalkLimits{});
+TEST_P(Walk, FollowsNoLinkAndSkipsWhatItMayNotRead) {
+    const Seen s = walk(root_, scanner::WalkLimits{}, GetParam());
+    ASSERT_FALSE(s.hung);
     EXPECT_TRUE(s.result.opened);
     EXPECT_FALSE(s.result.stopped);
     const std::vector<std::string> want = {"a",      "a/b",  "a/b/f3", "a/f2", "f1",
@@ -109,7 +152,7 @@ TEST_F(Walk, FollowsNoLinkAndSkipsWhatItMayNotRead) {
     EXPECT_EQ(s.result.entries, want.size());
 }
 
-TEST_F(Walk, StopsAtItsBounds) {
+TEST_P(Walk, StopsAtItsBounds) {
     const struct {
         const char* name;
         scanner::WalkLimits limits;
@@ -122,33 +165,57 @@ TEST_F(Walk, StopsAtItsBounds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Seen s = walk(root_, c.limits);
+        const Seen s = walk(root_, c.limits, GetParam());
+        ASSERT_FALSE(s.hung);
         EXPECT_EQ(s.result.stopped, c.stopped);
         EXPECT_EQ(s.result.entries, c.entries);
         EXPECT_EQ(s.paths.size(), c.entries);
     }
 }
 
-TEST_F(Walk, MissingRootIsNoFailure) {
-    const scanner::WalkResult r = scanner::walk_tree((root_ / "gone").c_str(), {});
-    EXPECT_FALSE(r.opened);
-    EXPECT_EQ(r.entries, 0u);
-}
-
 // /dev holds mount points of other file systems (pts, shm, mqueue): their
 // names are seen, their contents are not.
-TEST(WalkDev, StaysOnOneFileSystem) {
+TEST_P(Walk, StaysOnOneFileSystem) {
     struct stat dev {
     }, pts{};
     if (stat("/dev", &dev) != 0 || stat("/dev/pts", &pts) != 0 || dev.st_dev == pts.st_dev)
         GTEST_SKIP() << "/dev/pts is no separate file system here";
-    std::vector<std::string> seen;
-    const scanner::WalkResult r =
-        scanner::walk_tree("/dev", {std::chrono::milliseconds(60000), 100000},
-                           [&](const char* p) { seen.emplace_back(p); });
-    EXPECT_FALSE(r.stopped);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "/dev/pts"), seen.end());
-    for (const auto& p : seen) EXPECT_NE(p.rfind("/dev/pts/", 0), 0u) << p;
+    const Seen s = walk("/dev", {std::chrono::milliseconds(60000), 100000}, GetParam());
+    ASSERT_FALSE(s.hung);
+    EXPECT_FALSE(s.result.stopped);
+    EXPECT_NE(std::find(s.paths.begin(), s.paths.end(), "pts"), s.paths.end());
+    for (const auto& p : s.paths) EXPECT_NE(p.rfind("pts/", 0), 0u) << p;
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Walk, ::testing::ValuesIn(kKernels), kernel_name);
+
+TEST(WalkRoot, MissingIsNoFailure) {
+    const scanner::WalkResult r = scanner::walk_tree("/nonexistent/leerbau-walk", {});
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.entries, 0u);
+}
+
+#ifndef LEERBAU_POSIX_ONLY
+// A mount point below the root whose file system never answers is passed
+// by its name: the walk ends and the file system is never asked, through
+// openat2 and without it. (With lstat alone, on a kernel before statx and
+// in the POSIX-only build, a mount point cannot be told without asking its
+// root; there the child's bound keeps the scan going.)
+using WalkPastStalledMount = Walk;
+
+TEST_P(WalkPastStalledMount, NeverAsksIt) {
+    fs::create_directory(root_ / "mnt");
+    testutil::StalledFuse fuse((root_ / "mnt").string());
+    if (!fuse.ok()) GTEST_SKIP() << fuse.why();
+    const Seen s = walk(root_, {std::chrono::milliseconds(60000), SIZE_MAX}, GetParam());
+    ASSERT_FALSE(s.hung) << "the walk hung on the mount point";
+    EXPECT_NE(std::find(s.paths.begin(), s.paths.end(), "mnt"), s.paths.end());
+    for (const auto& p : s.paths) EXPECT_NE(p.rfind("mnt/", 0), 0u) << p;
+    EXPECT_EQ(fuse.requests(), 0) << "the walk asked the mounted file system";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, WalkPastStalledMount, ::testing::Values(kKernels[0], kKernels[1]),
+                         kernel_name);
+#endif
 
 }  // namespace

@@ -118,8 +118,9 @@ class Console {
     // signals, a hang-up, resizes and continues are seen to as in a pause,
     // and keys are queued. True if the work ended within its bound. Here it
     // simply runs in place, unbounded: the scripted console's work is a
-    // stand-in, the page has no disk to walk, and the terminal console falls
-    // back to it where it cannot start a child.
+    // stand-in and the page has no disk to walk. The terminal console runs
+    // it in a child, and where it cannot start one it does not run it at all
+    // (and returns false): work that may hang is never run in the program.
     virtual bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
         (void)max_ms;
         work();

@@ -9,7 +9,7 @@
 // Output goes out only when time is about to pass: before work that takes
 // time (flush), at the end, and in every key wait and pause, which all run
 // through one wait loop (pump). It first sends the frame (render.h) in one
-// write and then sleeps in one ppoll on the terminal and the self-pipe of
+// write and then sleeps in one wait (sys.h) on the terminal and the self-pipe of
 // the signal handlers, until a key, the deadline, a signal or the end of an
 // escape sequence's wait (keys.h). Keys already queued are handed out
 // without a frame in between, so a paste costs one frame per read, not two
@@ -19,7 +19,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -40,6 +39,7 @@
 #include "out.h"
 #include "pacing.h"
 #include "render.h"
+#include "sys.h"
 #include "term_check.h"
 #include "text.h"
 #include "tty.h"
@@ -172,11 +172,14 @@ class TerminalConsole : public Console {
 
     // The work runs in a child; the wait for it is a pause that the child's
     // end cuts short. A child that has not ended at the bound is given up.
+    // Without a child (a process limit, a pids cgroup) the work is skipped:
+    // run here, a file system that never answers would hold the program in
+    // the kernel, where no signal but SIGKILL can end it.
     bool run_bounded(const std::function<void()>& work, unsigned max_ms) override {
         const int64_t end = mono_ns() + static_cast<int64_t>(max_ms) * 1000000;
         int done = -1;
         const pid_t pid = tty::fd() >= 0 ? worker::start(work, done) : -1;
-        if (pid < 0) return Console::run_bounded(work, max_ms);
+        if (pid < 0) return false;
         const bool ended = pump(end, false, done);
         worker::finish(pid, done, ended);
         return ended;
@@ -318,18 +321,18 @@ class TerminalConsole : public Console {
                 wake = wake < 0 ? esc_end : std::min(wake, esc_end);
             }
             if (polled && deadline >= 0 && now >= deadline) return stop_on_key && keys_ready();
-            pollfd fds[3] = {
-                {tty::fd(), POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}, {watch, POLLIN, 0}};
-            timespec ts = to_timespec(std::max<int64_t>(0, wake - now));
-            const int r = ppoll(fds, watch >= 0 ? 3 : 2, wake < 0 ? nullptr : &ts, nullptr);
+            const int fds[3] = {tty::fd(), tty::wake_fd(), watch};
+            bool ready[3] = {};
+            const int r = sys::wait_readable(fds, ready, watch >= 0 ? 3 : 2,
+                                             wake < 0 ? -1 : std::max<int64_t>(0, wake - now));
             polled = true;
             if (r < 0) {
                 if (errno == EINTR) continue;
                 hang_up();
             }
-            if (fds[1].revents & POLLIN) tty::drain_wake();
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) read_tty();
-            if (watch >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) return true;
+            if (ready[1]) tty::drain_wake();
+            if (ready[0]) read_tty();
+            if (watch >= 0 && ready[2]) return true;
         }
     }
 
@@ -426,8 +429,7 @@ class TerminalConsole : public Console {
             if (w < 0) {
                 if (errno == EINTR) continue;
                 if (errno == EAGAIN) {
-                    pollfd pfd{tty::fd(), POLLOUT, 0};
-                    ::poll(&pfd, 1, -1);
+                    sys::wait_writable(tty::fd());
                     continue;
                 }
                 hang_up();
@@ -443,7 +445,7 @@ class TerminalConsole : public Console {
         tty::give_back(true);
         out::release_errors();
         if (!hup_ignored_) {
-            signal(SIGHUP, SIG_DFL);
+            tty::set_default(SIGHUP);
             raise(SIGHUP);
         }
         if (exiting_) _exit(kExitHangUp);  // exit() inside an atexit handler is undefined

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "out.h"
+#include "sys.h"
 
 namespace con::tty {
 
@@ -23,6 +23,16 @@ volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 int g_wake[2] = {-1, -1};  // self-pipe: a signal wakes the wait loop
 
+// Orders the restore string against its index for a signal handler of this
+// thread (std::atomic_signal_fence, which libstdc++'s <atomic> does not
+// offer in a build from POSIX alone).
+void signal_fence_acquire() {
+    __atomic_signal_fence(__ATOMIC_ACQUIRE);
+}
+void signal_fence_release() {
+    __atomic_signal_fence(__ATOMIC_RELEASE);
+}
+
 // Two buffers, so that a handler never reads the one being written.
 char g_restore[2][64];
 size_t g_restore_len[2] = {0, 0};
@@ -32,17 +42,54 @@ volatile sig_atomic_t g_restore_idx = 0;
 alignas(16) char g_alt_stack[64 * 1024];
 
 // The signals whose default action ends the process, besides the
-// real-time ones (all of which do).
+// real-time ones (all of which do). SIGIO, SIGPWR and SIGSTKFLT end it on
+// Linux only: on the BSDs and macOS SIGIO is ignored by default, elsewhere
+// SIGPWR too. SIGWINCH, SIGURG and SIGCHLD are ignored everywhere.
 constexpr int kFatal[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef __linux__
+    SIGIO,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
 #ifdef SIGPWR
     SIGPWR,
 #endif
+#elif defined(SIGPOLL)
+    SIGPOLL,  // XSI: its default ends the process
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
 };
+
+// The real-time signals, where the system has them (macOS has none).
+// glibc's SIGRTMIN is a call into the C library of its own; the kernel's
+// range is a constant there, and sigaction() refuses the few signals at its
+// start that the C library keeps for itself.
+#if defined(__SIGRTMIN) && defined(__SIGRTMAX)
+int rt_min() {
+    return __SIGRTMIN;
+}
+int rt_max() {
+    return __SIGRTMAX;
+}
+#elif defined(SIGRTMIN) && defined(SIGRTMAX)
+int rt_min() {
+    return SIGRTMIN;
+}
+int rt_max() {
+    return SIGRTMAX;
+}
+#else
+int rt_min() {
+    return 1;
+}
+int rt_max() {
+    return 0;
+}
+#endif
 // The stop signals that a terminal program meets: Ctrl-Z, and reading or
 // writing the terminal from the background.
 constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -73,7 +120,7 @@ void write_nonblocking(const char* p, size_t n) {
 // The string that gives the terminal back, as it stands now.
 std::string_view restore_string() {
     const int i = g_restore_idx;
-    std::atomic_signal_fence(std::memory_order_acquire);
+    signal_fence_acquire();
     return {g_restore[i], g_restore_len[i]};
 }
 
@@ -103,9 +150,20 @@ void install(int sig, void (*handler)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
+}  // namespace
+
+void set_default(int sig) {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+namespace {
+
 void on_fatal(int sig) {
     restore_in_handler();
-    signal(sig, SIG_DFL);
+    set_default(sig);
     // Delivered as soon as the handler returns; a fault that raised it
     // happens again on return and now takes the default action.
     raise(sig);
@@ -114,7 +172,7 @@ void on_fatal(int sig) {
 void on_stop(int sig) {
     const int saved_errno = errno;
     restore_in_handler();
-    signal(sig, SIG_DFL);
+    set_default(sig);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
@@ -154,7 +212,7 @@ bool install_unless_ignored(int sig, void (*handler)(int)) {
 template <typename F>
 void for_each_handled(F f) {
     for (int sig : kFatal) f(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+    for (int sig = rt_min(); sig <= rt_max(); ++sig) f(sig);
     for (int sig : kStops) f(sig);
     f(SIGCONT);
     f(SIGWINCH);
@@ -163,7 +221,7 @@ void for_each_handled(F f) {
 }  // namespace
 
 bool adopt(int fd, const termios& found) {
-    if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    if (g_wake[0] < 0 && !sys::make_pipe(g_wake, true)) return false;
     // An open file description of its own: O_NONBLOCK on it leaves the
     // console's descriptor blocking. Without it (no descriptor left) the
     // handlers make `fd` non-blocking for their write.
@@ -189,7 +247,7 @@ void set_restore(std::string_view bytes) {
     std::memcpy(g_restore[next], bytes.data(), n);
     g_restore_len[next] = n;
     // The bytes must be in place before a handler can see the new index.
-    std::atomic_signal_fence(std::memory_order_release);
+    signal_fence_release();
     g_restore_idx = next;
 }
 
@@ -228,7 +286,7 @@ bool install_handlers() {
         const bool ignored = install_unless_ignored(sig, on_fatal);
         if (sig == SIGHUP) hup_ignored = ignored;
     }
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_unless_ignored(sig, on_fatal);
+    for (int sig = rt_min(); sig <= rt_max(); ++sig) install_unless_ignored(sig, on_fatal);
     for (int sig : kStops) install_unless_ignored(sig, on_stop);
     install(SIGCONT, on_cont);
     install(SIGWINCH, on_winch);
@@ -239,7 +297,7 @@ void forget_in_child() {
     for_each_handled([](int sig) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
-        if (old.sa_handler != SIG_IGN) signal(sig, SIG_DFL);
+        if (old.sa_handler != SIG_IGN) set_default(sig);
     });
     g_raw = 0;
     g_tty = -1;

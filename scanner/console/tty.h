@@ -50,6 +50,10 @@ void give_back(bool release = false);
 // ignored (nohup). Returns whether SIGHUP was.
 bool install_handlers();
 
+// Gives `sig` its default action again (sigaction: signal() is another
+// call in a strict POSIX build with glibc). Safe in a signal handler.
+void set_default(int sig);
+
 // In a child that forks off to do work for the program: every handler back
 // to its default (ignored signals stay ignored) and the terminal forgotten,
 // so that only the program itself gives the terminal back.

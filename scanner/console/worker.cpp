@@ -3,12 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "sys.h"
 #include "tty.h"
 
 namespace con::worker {
@@ -24,7 +24,7 @@ void reap_unreaped() {
 [[noreturn]] void run_child(const std::function<void()>& work, pid_t parent, int done_w,
                             const sigset_t& mask) {
     tty::forget_in_child();
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    sys::die_with_parent();
     if (getppid() != parent) _exit(0);  // the program ended before the line above
     // Nothing of ours stays open here: a child that hangs must not keep a
     // pipe or the terminal from closing when the program has ended.
@@ -33,8 +33,7 @@ void reap_unreaped() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (null >= 0) dup2(null, fd);
     }
-    close_range(3, static_cast<unsigned>(done_w) - 1, 0);
-    close_range(static_cast<unsigned>(done_w) + 1, ~0U, 0);
+    sys::close_all_but(done_w);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     work();
     _exit(0);
@@ -45,7 +44,7 @@ void reap_unreaped() {
 pid_t start(const std::function<void()>& work, int& done) {
     reap_unreaped();
     int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) return -1;
+    if (!sys::make_pipe(p, false)) return -1;
     // Signals held until the child has dropped our handlers: until then one
     // would run them there as well.
     sigset_t all, old;

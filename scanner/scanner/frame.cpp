@@ -9,9 +9,13 @@ namespace scanner {
 
 namespace {
 
-// Row 4 of the panel, 18 characters like the version line above it.
-constexpr char kLinuxRelease[] = "  Linux-Ausgabe   ";
-static_assert(sizeof kLinuxRelease - 1 == kVersionLineWidth);
+// Row 4 of the panel names the edition, which the build chooses: Linux, a
+// POSIX system, the browser.
+#ifndef LEERBAU_EDITION
+#error "the build names the edition (LEERBAU_EDITION)"
+#endif
+constexpr char kEdition[] = LEERBAU_EDITION;
+static_assert(sizeof kEdition - 1 <= kVersionLineWidth, "the edition must fit the panel");
 static_assert(info::kVersion.size() <= kVersionMax, "the version must fit the panel");
 
 // The frame's walls: columns of the left wall, the divider and the right
@@ -63,7 +67,7 @@ void panel() {
     at(62, 2, "Leerbau-Scanner");
     con::textbackground(con::BLUE);
     at(61, 3, version_line(info::kVersion).c_str());
-    at(61, 4, release_line);
+    at(61, 4, release_line(kEdition).c_str());
     con::gotoxy(63, 5);
     const char* a = kAuthor;
     con::cprintf("%c%c%c%c%c %c%c%c%c%c%c%c%c%c", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
@@ -97,8 +101,6 @@ void panel() {
 }
 
 }  // namespace
-
-const char* release_line = kLinuxRelease;
 
 void frame() {
     con::textbackground(con::BLUE);

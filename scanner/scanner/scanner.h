@@ -63,10 +63,6 @@ extern uint16_t mem3;   // the second memory figure
 // Fills the summary above according to HW.
 void probe();
 
-// Row 4 of the panel: the edition, 18 characters ("  Linux-Ausgabe   ").
-// The Windows edition's main names its own.
-extern const char* release_line;
-
 // --- Clock and key wait ---------------------------------------------------
 
 extern con::time zeit;  // time of day of the latest refresh

@@ -22,4 +22,14 @@ inline std::string version_line(std::string_view version) {
     return line;
 }
 
+// The line below it names the edition ("Linux-Ausgabe"), centred, one
+// blank more on the right where the blanks do not split evenly.
+inline std::string release_line(std::string_view edition) {
+    edition = edition.substr(0, kVersionLineWidth);
+    std::string line((kVersionLineWidth - edition.size()) / 2, ' ');
+    line += edition;
+    line.resize(kVersionLineWidth, ' ');
+    return line;
+}
+
 }  // namespace scanner

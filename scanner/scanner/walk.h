@@ -33,8 +33,8 @@ WalkResult walk_tree(const char* root, const WalkLimits& limits,
 // The scan's walk: the root file system "/" (or the tree that the
 // environment variable LEERBAU_WALK_ROOT names, for tests), for at most
 // three seconds, in a child process that the console gives up at that bound
-// (Console::run_bounded). Three seconds make the disk audibly busy on a cold
-// cache and keep the scan, which walks twice, within about six seconds of
+// (Console::run_bounded); where no child can be made, not at all. Three seconds make the disk
+// audibly busy on a cold cache and keep the scan, which walks twice, within about six seconds of
 // its 79.5 planned ones.
 void walk_root();
 

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
-#include <thread>
 
 #include "countfile.h"
 #include "out.h"
@@ -202,7 +201,11 @@ int run(const Options& o) {
 }
 
 void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // nanosleep, not std::this_thread: libstdc++'s <thread> needs GNU
+    // declarations that a build from POSIX alone does not have.
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
 }
 
 void print_stdout(std::string_view utf8) {
@@ -212,7 +215,12 @@ void print_stdout(std::string_view utf8) {
 int main() {
     // A file-size limit makes a write fail with EFBIG, the count file's as
     // well as a message's to a file, instead of ending the run by SIGXFSZ.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // sigaction, not signal(): glibc's signal() in a strict POSIX build is
+    // a GNU call of its own (__sysv_signal).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
     Options o;
     o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
     return run(o);

@@ -3,8 +3,9 @@
 //   {"menu": [Starten, Abbruch, Hilfe selected], "help": ..., "farewell": ...,
 //    "varying": [[col, row, width], ...]}
 // Each screen is 25 rows of {"text": 80 characters, "attrs": 80 attribute
-// bytes}. The hardware lines are the placeholders of "-h"; the clock fields
-// and the working time are blank and listed under "varying".
+// bytes}. The panel names the browser edition; the hardware lines are the
+// placeholders of "-h"; the clock fields and the working time are blank and
+// listed under "varying".
 #include <cstdio>
 #include <string>
 
@@ -47,11 +48,11 @@ int main() {
     const screens::Clock blank{"", "", ""};
     std::string out = "{\"menu\": [";
     for (int selected = 0; selected < 3; ++selected) {
-        screens::Ref r = screens::framed(blank);
+        screens::Ref r = screens::framed(blank, screens::kBrowserEdition);
         screens::button_bar(r, selected);
         out += (selected > 0 ? ",\n" : "\n") + json_screen(r);
     }
-    out += "],\n\"help\": " + json_screen(screens::help_page(blank));
+    out += "],\n\"help\": " + json_screen(screens::help_page(blank, screens::kBrowserEdition));
     out += ",\n\"farewell\": " + json_screen(screens::farewell(""));
     // The date, the time of day and the elapsed time in the panel; the
     // working time in the farewell.

@@ -7,14 +7,8 @@
 #include "scanner_usage.h"
 #include "std_fds.h"
 #include "text.h"
-#include "version_line.h"
 #include "win_console.h"
 #include "wtext.h"
-
-namespace {
-constexpr char kWindowsRelease[] = " Windows-Ausgabe  ";
-static_assert(sizeof kWindowsRelease - 1 == scanner::kVersionLineWidth);
-}  // namespace
 
 int main() {
     if (!std_fds::ensure_open()) return 1;
@@ -25,7 +19,6 @@ int main() {
     if (const auto answer = info::answer(args.argc(), args.argv(), name, scanner::kUsage)) {
         return info::print_answer(*answer, name);
     }
-    scanner::release_line = kWindowsRelease;
     con::install(win::windows_console(name));
     const int code = scanner::main(args.argc(), args.argv());
     win::end_console();
