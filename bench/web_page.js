@@ -1,14 +1,24 @@
-// Figures of the web edition in headless chromium: the bytes the page
-// loads, the time from navigation to the prompt and from "scanner" to the
-// whole menu, and the timer and animation callbacks per second while the
-// menu sits idle. Prints figures; asserts nothing.
+// Figures of the web edition in headless chromium, beside a bare canvas
+// page of 80x25 cells (bench/web_bare.html) in the same browser and run:
+// the bytes the page loads, plain and with gzip; the time from navigation
+// to the prompt (the bare page: to its cells drawn), on this machine and on
+// a slow link; the time from "scanner" to the whole menu; and, at the idle
+// prompt, the idle menu and the idle bare page, the renderer's CPU, style
+// recalculations and timer callbacks per second. Prints figures; asserts
+// nothing.
 //   node bench/web_page.js [idle seconds]
 'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const h = require(path.join(__dirname, '../tests/web/harness'));
+const { serve } = require(path.join(__dirname, '../web/serve.js'));
 
 const idleSeconds = Number(process.argv[2] || 10);
 const runs = 5;
+// A slow mobile link: 1.6 Mbit/s down, 150 ms round trip.
+const SLOW = { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 };
 
 // Runs in the page before its scripts: notes the moments the program
 // reaches the prompt and draws a whole menu, and counts every timer and
@@ -63,52 +73,122 @@ function median(values) {
     return s[Math.floor(s.length / 2)];
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The renderer's main-thread CPU (share of a core), style recalculations
+// and timer callbacks per second over `seconds` of doing nothing.
+async function idle(page, seconds) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const metrics = async () => {
+        const m = {};
+        for (const { name, value } of (await cdp.send('Performance.getMetrics')).metrics) m[name] = value;
+        m.callbacks = await page.evaluate(() => (window.__bench ? window.__bench.callbacks : 0));
+        return m;
+    };
+    await sleep(1500);
+    const a = await metrics();
+    await sleep(seconds * 1000);
+    const b = await metrics();
+    await cdp.detach();
+    const t = b.Timestamp - a.Timestamp;
+    return {
+        cpu: (100 * (b.TaskDuration - a.TaskDuration)) / t,
+        recalcs: (b.RecalcStyleCount - a.RecalcStyleCount) / t,
+        callbacks: (b.callbacks - a.callbacks) / t,
+    };
+}
+
+// One first visit with nothing cached; `slow` throttles the link. Resolves
+// to the page and the time from navigation to its mark.
+async function visit(browser, url, mark, { slow = false, files = null } = {}) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1024, height: 800 });
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    if (slow) await cdp.send('Network.emulateNetworkConditions', SLOW);
+    if (files) {
+        page.on('response', async (r) => {
+            const body = await r.buffer().catch(() => Buffer.alloc(0));
+            files[new URL(r.url()).pathname] = body;
+        });
+    }
+    await page.evaluateOnNewDocument(instrument);
+    await page.goto(url);
+    await h.waitFor(page, mark, undefined, 60000);
+    const ms = await page.evaluate(mark);
+    await cdp.detach();
+    return { page, ms };
+}
+
+const atPrompt = () => window.__bench.prompt >= 0 && window.__bench.prompt;
+const bareDrawn = () => window.__drawn;
+
 (async () => {
     const b = await h.launch();
-    const loads = [];
-    const menus = [];
-    let bytes = 0;
+    // The bare page, served the same way from a folder of its own.
+    const bareDir = fs.mkdtempSync(path.join(os.tmpdir(), 'leerbau-bare-'));
+    for (const f of ['web_bare.html', 'web_bare.js']) fs.copyFileSync(path.join(__dirname, f), path.join(bareDir, f));
+    const bareServer = await serve(bareDir, 0);
+    const bareUrl = `http://127.0.0.1:${bareServer.address().port}/web_bare.html`;
+
+    // Bytes of a first visit, and the prompt after setup.
     const files = {};
+    const first = await visit(b.browser, b.url, atPrompt, { files });
+    await h.command(first.page, 'setup', 10000);
+    await first.page.close();
+    let prompt;
+
+    const loads = [first.ms];
+    const bares = [];
+    const menus = [];
     for (let run = 0; run < runs; ++run) {
-        const page = await b.browser.newPage();
-        if (run === 0) {
-            // The first visit, with nothing cached: every byte the page loads.
-            const cdp = await page.createCDPSession();
-            await cdp.send('Network.enable');
-            await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-            page.on('response', async (r) => {
-                const body = await r.buffer().catch(() => Buffer.alloc(0));
-                files[new URL(r.url()).pathname] = body.length;
-            });
-        }
-        await page.evaluateOnNewDocument(instrument);
-        await page.goto(b.url);
-        await h.atPrompt(page);
-        loads.push(await page.evaluate(() => window.__bench.prompt));
-        if (run === 0) {
-            await h.command(page, 'setup', 10000);
-            bytes = Object.values(files).reduce((a, n) => a + n, 0);
-        }
+        const bare = await visit(b.browser, bareUrl, bareDrawn);
+        bares.push(bare.ms);
+        if (run === runs - 1) var bareIdle = await idle(bare.page, idleSeconds);
+        await bare.page.close();
+        const v = run === 0 ? null : await visit(b.browser, b.url, atPrompt);
+        if (v) loads.push(v.ms);
+        const page = v ? v.page : await visit(b.browser, b.url, atPrompt).then((x) => x.page);
+        // A prompt that has run nothing yet, as a visitor finds it.
+        if (run === 0) prompt = await idle(page, idleSeconds);
         await page.keyboard.type('scanner');
         await page.keyboard.press('Enter');
         await h.waitFor(page, () => window.__bench.menu >= 0);
         menus.push(await page.evaluate(() => window.__bench.menu - window.__bench.enter));
-        if (run === runs - 1) {
-            await new Promise((r) => setTimeout(r, 1500));
-            const before = await page.evaluate(() => window.__bench.callbacks);
-            await new Promise((r) => setTimeout(r, idleSeconds * 1000));
-            const after = await page.evaluate(() => window.__bench.callbacks);
-            const animations = await page.evaluate(() => document.getAnimations().length);
-            console.log(`idle menu: ${((after - before) / idleSeconds).toFixed(2)} timer/animation callbacks per second ` +
-                        `over ${idleSeconds} s (target at most 2); CSS animations running: ${animations}`);
-        }
+        if (run === runs - 1) var menu = await idle(page, idleSeconds);
         await page.close();
     }
-    for (const [name, n] of Object.entries(files).sort()) console.log(`  ${name}: ${n} bytes`);
-    console.log(`page weight: ${bytes} bytes = ${(bytes / 1024).toFixed(1)} KiB uncompressed (target at most 400 KiB)`);
+    const slowPage = await visit(b.browser, b.url, atPrompt, { slow: true });
+    await slowPage.page.close();
+    const slowBare = await visit(b.browser, bareUrl, bareDrawn, { slow: true });
+    await slowBare.page.close();
+
+    let bytes = 0;
+    let gz = 0;
+    for (const [name, body] of Object.entries(files).sort()) {
+        const z = zlib.gzipSync(body).length;
+        bytes += body.length;
+        gz += z;
+        console.log(`  ${name}: ${body.length} bytes, ${z} with gzip`);
+    }
+    console.log(`page weight: ${bytes} bytes = ${(bytes / 1024).toFixed(1)} KiB uncompressed, ` +
+                `${gz} bytes = ${(gz / 1024).toFixed(1)} KiB with gzip (target at most 400 KiB)`);
     const ms = (v) => `${v.toFixed(1)} ms`;
-    console.log(`navigation to prompt: first visit ${ms(loads[0])}, median of ${runs} ${ms(median(loads))} (target at most 300 ms)`);
+    const ratio = (a, c) => `${(a / c).toFixed(2)} times the bare page`;
+    console.log(`navigation to prompt: first visit ${ms(loads[0])}, median of ${loads.length} ${ms(median(loads))}; ` +
+                `bare canvas page ${ms(median(bares))}: ${ratio(median(loads), median(bares))} (goal at most 1.5)`);
+    console.log(`on a slow link (1.6 Mbit/s, 150 ms): prompt ${ms(slowPage.ms)}, bare page ${ms(slowBare.ms)}: ` +
+                `${ratio(slowPage.ms, slowBare.ms)}`);
     console.log(`"scanner" Enter to whole menu: first ${ms(menus[0])}, median of ${runs} ${ms(median(menus))} (target at most 300 ms)`);
+    const line = (what, f) => console.log(`idle ${what}: ${f.cpu.toFixed(2)} % of a core, ${f.recalcs.toFixed(2)} style ` +
+                                          `recalculations/s, ${f.callbacks.toFixed(2)} timer callbacks/s (${idleSeconds} s)`);
+    line('prompt', prompt);
+    line('menu', menu);
+    line('bare canvas page', bareIdle);
+    bareServer.close();
+    fs.rmSync(bareDir, { recursive: true, force: true });
     await b.close();
 })().catch((e) => {
     console.error(e);

@@ -51,15 +51,22 @@ async function launch() {
     };
 }
 
-// A page of `b` at the site, with every console error and page error kept
-// in page.errors; `before` runs in the page before its own scripts.
-async function open(b, before) {
+// A page of `b`, not yet at the site, with every console error and page
+// error kept in page.errors; `before` runs in the page before its own
+// scripts.
+async function blank(b, before) {
     const page = await b.browser.newPage();
     page.errors = [];
     page.on('console', (m) => m.type() === 'error' && page.errors.push(m.text()));
     page.on('pageerror', (e) => page.errors.push(e.message));
     await page.setViewport({ width: 1024, height: 800 });
     if (before) await page.evaluateOnNewDocument(before);
+    return page;
+}
+
+// A page of `b` at the site, at the prompt.
+async function open(b, before) {
+    const page = await blank(b, before);
     await page.goto(b.url);
     await atPrompt(page);
     return page;
@@ -150,6 +157,6 @@ async function differences(page, ref, varying) {
 }
 
 module.exports = {
-    PROMPT, assert, launch, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
+    PROMPT, assert, launch, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
     referenceScreens, differences,
 };

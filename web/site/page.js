@@ -37,12 +37,69 @@
         0x2590: [1, 0, 1, 2],
     };
     const SHADE = { 0x2591: 0.25, 0x2592: 0.5, 0x2593: 0.75 };
+    // The PC's text screen: 80x25 cells of 8x16 pixels.
+    const GLYPH_W = 8;
+    const GLYPH_H = 16;
+    const SCREEN_W = COLS * GLYPH_W;
+    const SCREEN_H = ROWS * GLYPH_H;
+
+    // The page's bitmap font (font.js): each character's place in a strip
+    // of glyphs, and that strip drawn once in each colour it is asked in.
+    const font = window.leerbauFont || null;
+    const fontIndex = new Map();
+    const fontStrips = [];
+    if (font) [...font.chars].forEach((ch, i) => fontIndex.set(ch.codePointAt(0), i));
+
+    // The strip's pixels, set or not, decoded once.
+    let fontMask = null;
+    function fontStrip(colour) {
+        if (fontStrips[colour]) return fontStrips[colour];
+        const n = fontIndex.size;
+        const width = n * GLYPH_W;
+        if (!fontMask) {
+            const bits = atob(font.bits);
+            fontMask = new Uint8Array(width * GLYPH_H);
+            for (let g = 0; g < n; ++g) {
+                for (let y = 0; y < GLYPH_H; ++y) {
+                    const row = bits.charCodeAt(g * GLYPH_H + y);
+                    for (let x = 0; x < GLYPH_W; ++x) fontMask[y * width + g * GLYPH_W + x] = (row >> (7 - x)) & 1;
+                }
+            }
+        }
+        const strip = document.createElement('canvas');
+        strip.width = width;
+        strip.height = GLYPH_H;
+        const ctx = strip.getContext('2d');
+        const img = ctx.createImageData(width, GLYPH_H);
+        const [r, g, b] = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
+        const px = new Uint32Array(img.data.buffer);
+        // ImageData is RGBA in memory: little-endian words hold ABGR.
+        const word = ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
+        for (let i = 0; i < px.length; ++i) if (fontMask[i]) px[i] = word;
+        ctx.putImageData(img, 0, 0);
+        fontStrips[colour] = strip;
+        return strip;
+    }
 
     const pc = document.getElementById('pc');
     const base = document.getElementById('cells');
     const over = document.getElementById('blink');
+    const typed = document.getElementById('type');
+    const menu = document.getElementById('menu');
+    const softkeys = document.getElementById('softkeys');
+    const status = document.getElementById('status');
+    const about = document.getElementById('about');
+    const screenText = document.getElementById('screen-text');
+    const said = document.getElementById('said');
     const baseCtx = base.getContext('2d', { alpha: false });
     const overCtx = over.getContext('2d');
+    // Blinking text and the cursor are drawn here, off the page; a timer
+    // copies them to the visible canvas or clears it, which is paint work
+    // only, no style work.
+    const layer = document.createElement('canvas');
+    const layerCtx = layer.getContext('2d');
+    const BLINK_MS = 533;  // half the PC's blink period
+    const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 
     let heap = null;      // returns the program's memory (a Uint8Array)
     let cellsAt = 0;      // address of the screen's cells
@@ -51,7 +108,11 @@
     let cursor = null;    // {col, row} of the cursor as drawn, or null
     let xs = [];          // device pixel edges of the columns
     let ys = [];          // and of the rows
-    let blinking = 0;     // cells drawn on the blinking canvas
+    let blinking = 0;     // cells drawn on the blinking layer
+    let scale = 1;        // device pixels to a pixel of the 640x400 screen
+    let blinkTimer = 0;
+    let blinkOn = true;
+    let loaded = false;   // the program has drawn its first screen
 
     const keys = [];
 
@@ -59,27 +120,71 @@
         return heap().subarray(cellsAt, cellsAt + COLS * ROWS * 2);
     }
 
+    // Says on the page why it cannot run, in place of the loading line.
+    function fail(text) {
+        status.textContent = text;
+        status.className = 'fail';
+        status.setAttribute('role', 'alert');
+    }
+
+    // The outer height of an element that takes room below the screen.
+    function below(el) {
+        if (!el || getComputedStyle(el).display === 'none') return 0;
+        const cs = getComputedStyle(el);
+        return el.offsetHeight + parseFloat(cs.marginTop) + parseFloat(cs.marginBottom);
+    }
+
     function layout() {
         const dpr = window.devicePixelRatio || 1;
-        const room = { w: window.innerWidth - 24, h: window.innerHeight - 48 };
-        // The 4:3 of a PC screen, as large as the window allows.
-        const w = Math.max(320, Math.floor(Math.min(room.w, (room.h * 4) / 3)));
-        const h = Math.floor((w * 3) / 4);
-        pc.style.width = w + 'px';
-        pc.style.height = h + 'px';
-        for (const c of [base, over]) {
-            c.style.width = w + 'px';
-            c.style.height = h + 'px';
-            c.width = Math.round(w * dpr);
-            c.height = Math.round(h * dpr);
+        const vw = window.innerWidth;
+        const vh = window.innerHeight;
+        // A window wider than high and low, with on-screen keys: the keys
+        // go beside the screen, where they cost no height.
+        const keysShown = getComputedStyle(softkeys).display !== 'none';
+        const side = keysShown && vw > vh && vh < 560;
+        if (document.body.classList.contains('side') !== side) {
+            document.body.classList.toggle('side', side);
+            pc.style.width = '0';  // measured below with the keys where they now are
         }
+        // The frame around the screen takes 2 px on each side.
+        const room = { w: vw - 8, h: vh - 8 - below(about) };
+        if (side) room.w -= softkeys.offsetWidth + 8;
+        else room.h -= below(softkeys);
+        // The VGA text screen's 640x400 pixels, as large as the window
+        // allows: a whole multiple of them, pixel for pixel, unless that
+        // would lose more than a quarter of the size.
+        const fit = Math.min((room.w * dpr) / SCREEN_W, (room.h * dpr) / SCREEN_H);
+        const whole = Math.floor(fit);
+        scale = whole >= 1 && whole >= 0.75 * fit ? whole : Math.max(fit, 0.05);
+        const dw = Math.round(SCREEN_W * scale);
+        const dh = Math.round(SCREEN_H * scale);
+        pc.style.width = dw / dpr + 'px';
+        pc.style.height = dh / dpr + 'px';
+        for (const c of [base, over, layer]) {
+            c.style.width = dw / dpr + 'px';
+            c.style.height = dh / dpr + 'px';
+            c.width = dw;
+            c.height = dh;
+        }
+        for (const ctx of [baseCtx, overCtx, layerCtx]) ctx.imageSmoothingEnabled = false;
         xs = [];
         ys = [];
         for (let i = 0; i <= COLS; ++i) xs.push(Math.round((i * base.width) / COLS));
         for (let i = 0; i <= ROWS; ++i) ys.push(Math.round((i * base.height) / ROWS));
         shown = null;
         cursor = null;
+        overShown = null;
         if (cellsAt) draw(lastCursor.col, lastCursor.row, lastCursor.visible);
+    }
+
+    // Follows the window to a screen of another pixel density: a media
+    // query on the density of now, asked again after every change.
+    function watchDensity() {
+        const q = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+        q.addEventListener('change', () => {
+            layout();
+            watchDensity();
+        }, { once: true });
     }
 
     function drawBox(ctx, x0, y0, w, h, arms) {
@@ -117,8 +222,17 @@
         }
     }
 
-    // Draws the character `cp` into the cell in colour `fg`.
-    function drawGlyph(ctx, x0, y0, w, h, cp, fg) {
+    // Draws the character `cp` into the cell in colour `fg` (a palette
+    // index): from the bitmap font, pixel for pixel at a whole scale; box
+    // and block characters at any other scale as rectangles on whole device
+    // pixels, so that neighbouring cells still join.
+    function drawGlyph(ctx, x0, y0, w, h, cp, colour) {
+        const g = fontIndex.get(cp);
+        if (g !== undefined && (Number.isInteger(scale) || !(BOX[cp] || BLOCK[cp]))) {
+            ctx.drawImage(fontStrip(colour), g * GLYPH_W, 0, GLYPH_W, GLYPH_H, x0, y0, w, h);
+            return;
+        }
+        const fg = PALETTE[colour];
         ctx.fillStyle = fg;
         const arms = BOX[cp];
         if (arms) return drawBox(ctx, x0, y0, w, h, arms);
@@ -152,18 +266,22 @@
         ctx.restore();
     }
 
-    function drawCell(col, row, ch, attr) {
+    // Draws one cell; `fresh` when its background and the blinking layer
+    // under it are drawn already (a whole screen, row by row).
+    function drawCell(col, row, ch, attr, fresh) {
         const x0 = xs[col];
         const y0 = ys[row];
         const w = xs[col + 1] - x0;
         const h = ys[row + 1] - y0;
         const cp = glyphs[ch].codePointAt(0);
-        const fg = PALETTE[attr & 0x0f];
-        baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
-        baseCtx.fillRect(x0, y0, w, h);
-        overCtx.clearRect(x0, y0, w, h);
-        // Blinking text goes on the canvas that blinks.
-        drawGlyph(attr & 0x80 ? overCtx : baseCtx, x0, y0, w, h, cp, fg);
+        const fg = attr & 0x0f;
+        if (!fresh) {
+            baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
+            baseCtx.fillRect(x0, y0, w, h);
+            layerCtx.clearRect(x0, y0, w, h);
+        }
+        // Blinking text goes on the layer that blinks.
+        drawGlyph(attr & 0x80 ? layerCtx : baseCtx, x0, y0, w, h, cp, fg);
     }
 
     // The PC's underline cursor, blinking with the blinking canvas.
@@ -172,8 +290,8 @@
         const y0 = ys[row];
         const h = ys[row + 1] - y0;
         const t = Math.max(2, Math.round(h / 8));
-        overCtx.fillStyle = PALETTE[attr & 0x0f];
-        overCtx.fillRect(x0, y0 + h - t - Math.round(h / 16), xs[col + 1] - x0, t);
+        layerCtx.fillStyle = PALETTE[attr & 0x0f];
+        layerCtx.fillRect(x0, y0 + h - t - Math.round(h / 16), xs[col + 1] - x0, t);
     }
 
     const lastCursor = { col: 1, row: 1, visible: false };
@@ -181,73 +299,376 @@
     // Draws the cells that changed since the last call, and the cursor.
     function draw(col, row, visible) {
         Object.assign(lastCursor, { col, row, visible });
+        if (!loaded) {
+            loaded = true;
+            status.textContent = '';
+        }
         const cells = screenBytes();
         let blinks = 0;
+        blinkRows = [ROWS, 0];
         const all = shown === null;
-        if (all) shown = new Uint8Array(COLS * ROWS * 2);
+        if (all) {
+            // A whole screen: the backgrounds as runs of one colour a row,
+            // then only the cells that hold a character.
+            shown = new Uint8Array(COLS * ROWS * 2);
+            layerCtx.clearRect(0, 0, layer.width, layer.height);
+            for (let r = 0; r < ROWS; ++r) {
+                for (let c = 0; c < COLS;) {
+                    const bg = (cells[2 * (r * COLS + c) + 1] >> 4) & 0x07;
+                    let end = c + 1;
+                    while (end < COLS && ((cells[2 * (r * COLS + end) + 1] >> 4) & 0x07) === bg) ++end;
+                    baseCtx.fillStyle = PALETTE[bg];
+                    baseCtx.fillRect(xs[c], ys[r], xs[end] - xs[c], ys[r + 1] - ys[r]);
+                    c = end;
+                }
+            }
+        }
         for (let i = 0; i < COLS * ROWS; ++i) {
             const ch = cells[2 * i];
             const attr = cells[2 * i + 1];
             const blinkCell = attr & 0x80 && ch !== 0x20 && ch !== 0;
-            if (all || ch !== shown[2 * i] || attr !== shown[2 * i + 1]) {
-                drawCell(i % COLS, Math.floor(i / COLS), ch, attr);
+            if (all) {
+                if (ch !== 0x20 && ch !== 0) drawCell(i % COLS, Math.floor(i / COLS), ch, attr, true);
+                shown[2 * i] = ch;
+                shown[2 * i + 1] = attr;
+            } else if (ch !== shown[2 * i] || attr !== shown[2 * i + 1]) {
+                drawCell(i % COLS, Math.floor(i / COLS), ch, attr, false);
                 shown[2 * i] = ch;
                 shown[2 * i + 1] = attr;
             }
-            if (blinkCell) ++blinks;
+            if (blinkCell) {
+                ++blinks;
+                const r = Math.floor(i / COLS);
+                blinkRows[0] = Math.min(blinkRows[0], r);
+                blinkRows[1] = Math.max(blinkRows[1], r + 1);
+            }
         }
         if (cursor) {
             const i = (cursor.row - 1) * COLS + cursor.col - 1;
-            drawCell(cursor.col - 1, cursor.row - 1, cells[2 * i], cells[2 * i + 1]);
+            drawCell(cursor.col - 1, cursor.row - 1, cells[2 * i], cells[2 * i + 1], false);
             cursor = null;
         }
         if (visible && col >= 1 && col <= COLS && row >= 1 && row <= ROWS) {
             const i = (row - 1) * COLS + col - 1;
             drawCursor(col - 1, row - 1, cells[2 * i + 1]);
             cursor = { col, row };
+            blinkRows[0] = Math.min(blinkRows[0], row - 1);
+            blinkRows[1] = Math.max(blinkRows[1], row);
         }
         blinking = blinks + (cursor ? 1 : 0);
-        over.classList.toggle('on', blinking > 0);
+        // What the program drew shows at once, whatever the phase.
+        blinkOn = true;
+        present();
+        blinkTimerFits();
+        mirror();
     }
 
+    // Shows the blinking layer in its present phase.
+    // The rows that hold something that blinks, [first, last + 1), and the
+    // device pixel rows of the visible canvas that show the layer now.
+    let blinkRows = [ROWS, 0];
+    let overShown = null;
+    function present() {
+        if (overShown) overCtx.clearRect(0, overShown[0], over.width, overShown[1] - overShown[0]);
+        overShown = null;
+        if (blinking === 0 || !(blinkOn || reducedMotion.matches)) return;
+        // Only the rows with something that blinks: a cursor costs one row.
+        const y0 = ys[blinkRows[0]];
+        const y1 = ys[blinkRows[1]];
+        overCtx.drawImage(layer, 0, y0, layer.width, y1 - y0, 0, y0, layer.width, y1 - y0);
+        overShown = [y0, y1];
+    }
+
+    // One timer while something blinks and motion is welcome; none else.
+    function blinkTimerFits() {
+        const want = blinking > 0 && !reducedMotion.matches;
+        if (want && !blinkTimer) {
+            blinkTimer = setInterval(() => {
+                blinkOn = !blinkOn;
+                present();
+            }, BLINK_MS);
+        } else if (!want && blinkTimer) {
+            clearInterval(blinkTimer);
+            blinkTimer = 0;
+        }
+    }
+    reducedMotion.addEventListener('change', () => {
+        blinkOn = true;
+        present();
+        blinkTimerFits();
+    });
+
+    // --- The screen as text, for screen readers -----------------------------
+    // Every row is in the DOM as text, in order. What is new on the screen
+    // is said in a live region: rows that were not on it before, except the
+    // row being typed on, and a change of digits alone (the clock, the
+    // scan's counters) is nothing new.
+    const rowEls = [];
+    for (let r = 0; r < ROWS; ++r) {
+        const div = document.createElement('div');
+        screenText.appendChild(div);
+        rowEls.push(div);
+    }
+    let known = new Set();   // rows as last said, digits masked
+    let pending = [];
+    let sayTimer = 0;
+    const menuOn = { value: false };
+
+    function rowText(cells, r) {
+        let t = '';
+        for (let c = 0; c < COLS; ++c) t += glyphs[cells[2 * (r * COLS + c)]];
+        return t.replace(/\u0000/g, ' ').trimEnd();
+    }
+
+    function mirror() {
+        const cells = screenBytes();
+        const now = new Set();
+        const typing = lastCursor.visible ? lastCursor.row - 1 : -1;
+        for (let r = 0; r < ROWS; ++r) {
+            const t = rowText(cells, r);
+            if (rowEls[r].textContent !== t) rowEls[r].textContent = t;
+            const masked = t.replace(/[0-9]/g, '#');
+            if (r === typing) continue;
+            now.add(masked);
+            if (masked.trim() !== '' && !known.has(masked)) pending.push(t.trim());
+        }
+        known = now;
+        if (pending.length && !sayTimer) {
+            // Draws that come close together are said as one.
+            sayTimer = setTimeout(() => {
+                said.textContent = pending.join('\n');
+                pending = [];
+                sayTimer = 0;
+            }, 150);
+        }
+        const row10 = rowEls[9].textContent;
+        const isMenu = Module.leerbauState === 'scanner' && row10.slice(11, 18) === 'Starten' &&
+            row10.slice(25, 32) === 'Abbruch' && row10.slice(40, 45) === 'Hilfe';
+        if (isMenu !== menuOn.value) {
+            menuOn.value = isMenu;
+            menu.hidden = !isMenu;
+        }
+    }
+
+    // The keys of the PC's extended set, as scan codes. The function keys
+    // are left to the browser: no program here uses them.
     const EXTENDED = {
         ArrowLeft: 75, ArrowRight: 77, ArrowUp: 72, ArrowDown: 80, Home: 71, End: 79,
         PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-        F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
     };
     const PLAIN = { Enter: 13, Tab: 9, Backspace: 8, Escape: 27 };
+    // What the prompt takes besides characters; all else is the browser's.
+    const AT_PROMPT = new Set(['Enter', 'Backspace', 'Escape']);
 
-    // A key as the PC's keyboard gives it: a code page 437 byte, or 0 and
-    // the scan code for the keys of the extended set. Characters beyond
-    // ASCII go as minus their Unicode value; the program maps them.
-    function pcKey(e) {
-        if (e.ctrlKey || e.altKey || e.metaKey) return null;  // the browser's own
-        if (e.key === 'Tab' && e.shiftKey) return [0, 15];
-        if (e.key in PLAIN) return [PLAIN[e.key]];
-        if (e.key in EXTENDED) return [0, EXTENDED[e.key]];
-        const cp = e.key.codePointAt(0);
-        if (e.key.length !== String.fromCodePoint(cp).length) return null;  // "Shift", "F11"
+    function running() {
+        return Module.leerbauState === 'scanner' || Module.leerbauState === 'setup';
+    }
+
+    // A character typed with AltGr: Windows reports it as Ctrl and Alt.
+    function altGr(e) {
+        return e.getModifierState('AltGraph') || (e.ctrlKey && e.altKey && !e.metaKey);
+    }
+
+    // One character as it goes to the program: ASCII as itself, anything
+    // else as minus its Unicode value (the program maps it); control
+    // characters and the empty string as nothing.
+    function charCodes(ch) {
+        const cp = ch.codePointAt(0);
+        if (cp === undefined || cp < 32 || cp === 127) return null;
         return [cp < 128 ? cp : -cp];
     }
 
+    // A key as the PC's keyboard gives it: a code page 437 byte, or 0 and
+    // the scan code for the keys of the extended set; null for a key that
+    // stays the browser's.
+    function pcKey(e) {
+        const single = e.key.length === String.fromCodePoint(e.key.codePointAt(0) || 0).length;
+        if (single && altGr(e)) return charCodes(e.key);
+        if (e.ctrlKey || e.altKey || e.metaKey) return null;  // the browser's own
+        if (!running() && !AT_PROMPT.has(e.key) && !single) return null;
+        if (e.key === 'Tab' && e.shiftKey) return [0, 15];
+        if (e.key in PLAIN) return [PLAIN[e.key]];
+        if (e.key in EXTENDED) return [0, EXTENDED[e.key]];
+        if (!single) return null;  // "Shift", "F5", "Unidentified"
+        return charCodes(e.key);
+    }
+
+    function wake() {
+        if (Module.leerbauWake && Module.leerbauWakeOnKey) Module.leerbauWake();
+    }
+
+    // Queues the codes of whole keys; a full buffer drops whole keys, as the
+    // PC's did.
+    function push(...codes) {
+        if (keys.length + codes.length <= MAX_KEYS) keys.push(...codes);
+        wake();
+    }
+
+    // Text from a phone's keyboard, an IME or the clipboard: its characters
+    // as keys, up to the first line break, which it does not press.
+    function pushText(text) {
+        for (const ch of text.split(/[\r\n]/)[0]) {
+            const codes = charCodes(ch);
+            if (codes) push(...codes);
+        }
+    }
+
+    // Ctrl-C ends the running program at its next pause or key wait; at the
+    // prompt, and while the page loads, it is the browser's (copying).
+    function pressBreak() {
+        if (!running()) return false;
+        Module.leerbauBreak = true;
+        if (Module.leerbauWake) Module.leerbauWake();
+        return true;
+    }
+
     pc.addEventListener('keydown', (e) => {
-        // Ctrl-C ends the running program at its next pause or key wait.
+        if (e.isComposing || e.keyCode === 229) return;  // an IME's; its text comes as input
         if (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C')) {
-            if (Module.leerbauState === 'prompt') return;  // copying, as usual
-            e.preventDefault();
-            Module.leerbauBreak = true;
-            if (Module.leerbauWake) Module.leerbauWake();
+            if (pressBreak()) e.preventDefault();
             return;
         }
         const codes = pcKey(e);
         if (!codes) return;
         e.preventDefault();
-        // A full buffer drops whole keys, as the PC's did.
-        if (keys.length + codes.length <= MAX_KEYS) keys.push(...codes);
-        if (Module.leerbauWake && Module.leerbauWakeOnKey) Module.leerbauWake();
+        push(...codes);
     });
-    pc.addEventListener('mousedown', () => pc.focus());
+
+    // The hidden input: whatever text reaches it goes to the program, and
+    // it is emptied again at once.
+    typed.addEventListener('input', (e) => {
+        if (e.isComposing) return;
+        if (e.inputType === 'deleteContentBackward') push(8);
+        else if (e.inputType === 'insertLineBreak') push(13);
+        else pushText(typed.value);
+        typed.value = '';
+    });
+    typed.addEventListener('compositionend', (e) => {
+        pushText(e.data || typed.value);
+        typed.value = '';
+    });
+    document.addEventListener('paste', (e) => {
+        if (!pc.contains(document.activeElement)) return;
+        e.preventDefault();
+        pushText(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
+        typed.value = '';
+    });
+
+    // Where keys go after a tap or click: the hidden input for a finger or
+    // a pen, which brings up the device's keyboard; the screen itself for a
+    // mouse.
+    let touchFocus = false;
+    function refocus() {
+        if (touchFocus) typed.focus({ preventScroll: true });
+        else pc.focus({ preventScroll: true });
+    }
+
+    // A tap or click that only brings the focus to the screen is no key.
+    let hadFocus = false;
+    pc.addEventListener('pointerdown', (e) => {
+        hadFocus = pc.contains(document.activeElement) && document.hasFocus();
+        touchFocus = e.pointerType !== 'mouse';
+        if (e.target.closest('button')) e.preventDefault();  // the focus stays
+        else if (touchFocus) {
+            e.preventDefault();
+            refocus();
+        }
+    });
+    pc.addEventListener('click', (e) => {
+        const button = e.target.closest('#menu button');
+        if (button) {
+            // A menu button: selected and run, as its letter and Enter.
+            push(button.dataset.key.charCodeAt(0), 13);
+        } else if (hadFocus && Module.leerbauState === 'scanner' && menu.hidden) {
+            // The help page and the verdict wait for any key.
+            push(13);
+        }
+        refocus();
+    });
+    softkeys.addEventListener('pointerdown', (e) => {
+        if (e.target.closest('button')) e.preventDefault();
+    });
+    softkeys.addEventListener('click', (e) => {
+        const button = e.target.closest('button');
+        if (!button) return;
+        if (button.dataset.keys === 'break') pressBreak();
+        else push(...button.dataset.keys.split(',').map(Number));
+        refocus();
+    });
     window.addEventListener('resize', layout);
+    watchDensity();
+
+    // Why the wasm did not come, in words.
+    function loadFailure(e) {
+        if (e && e.status) {
+            return `Die Seite ist unvollständig: leerbau.wasm fehlt auf dem Server (${e.status}). ` +
+                'Bitte später neu laden.';
+        }
+        if (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError) {
+            return 'leerbau.wasm ist beschädigt und lässt sich nicht starten. Bitte neu laden.';
+        }
+        return 'leerbau.wasm ließ sich nicht laden (keine Verbindung?). Bitte neu laden.';
+    }
+
+    // The wasm, asked for at once (the preload link has begun to fetch it)
+    // and compiled while it streams in, while the browser still reads the
+    // program's script; from plain bytes where the server does not say
+    // application/wasm or the browser cannot stream.
+    function compileWasm() {
+        return fetch('leerbau.wasm', { credentials: 'same-origin' }).then((r) => {
+            if (!r.ok) throw { status: r.status };
+            const bytes = () => r.arrayBuffer().then((b) => WebAssembly.compile(b));
+            if (!WebAssembly.compileStreaming) return bytes();
+            return WebAssembly.compileStreaming(r.clone()).catch((e) => {
+                if (e instanceof WebAssembly.CompileError) throw e;
+                return bytes();
+            });
+        });
+    }
+    const wasm = typeof WebAssembly === 'object' ? compileWasm() : null;
+    if (wasm) wasm.catch(() => {});  // said when the program asks for it
+
+    // Opens the browser's storage once, bounded in time, to tell its
+    // failures apart: 0 it answered, 1 there is none, 2 it refused, 3 it
+    // did not answer within `timeoutMs`. Begun at once, beside the load.
+    let probe = null;
+    function probeStorage(name, timeoutMs) {
+        if (probe) return probe;
+        probe = new Promise((resolve) => {
+            let idb = null;
+            try {
+                idb = window.indexedDB;
+            } catch (e) {
+                return resolve(2);
+            }
+            if (!idb) return resolve(1);
+            setTimeout(() => resolve(3), timeoutMs);
+            try {
+                // No version: a new database stays for emscripten to set up.
+                const req = idb.open(name);
+                req.onsuccess = () => {
+                    req.result.close();
+                    resolve(0);
+                };
+                req.onerror = (e) => {
+                    e.preventDefault();
+                    resolve(2);
+                };
+            } catch (e) {
+                resolve(2);
+            }
+        });
+        return probe;
+    }
+    probeStorage('/leerbau', 4000);
+
+    window.addEventListener('error', (e) => {
+        // A script of the page that did not load.
+        if (e.target instanceof HTMLScriptElement) {
+            fail('Die Seite ist unvollständig: ' + e.target.getAttribute('src') +
+                 ' fehlt auf dem Server. Bitte später neu laden.');
+        }
+    }, true);
 
     window.Module = {
         leerbauKeys: keys,
@@ -261,17 +682,17 @@
             heap = memory;
         },
         leerbauDraw: draw,
-        // The wasm as plain bytes: no server has to know its MIME type.
+        leerbauProbeStorage: probeStorage,
+        // The module compiled as it came in, now given its imports.
         instantiateWasm(imports, done) {
-            fetch('leerbau.wasm')
-                .then((r) => {
-                    if (!r.ok) throw new Error('leerbau.wasm: ' + r.status);
-                    return r.arrayBuffer();
-                })
-                .then((bytes) => WebAssembly.instantiate(bytes, imports))
-                .then((r) => done(r.instance, r.module))
-                .catch((e) => console.error(e));
+            wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+                .catch((e) => fail(loadFailure(e)));
             return {};
+        },
+        onAbort() {
+            if (status.className !== 'fail') {
+                fail('Der Leerbau-Scanner ist abgebrochen. Bitte die Seite neu laden.');
+            }
         },
         print: (s) => console.log(s),
         printErr: (s) => console.warn(s),
@@ -298,8 +719,19 @@
         state() {
             return Module.leerbauState;
         },
+        // The blinking text and cursor: whether they show now, and whether a
+        // timer blinks them.
+        blink() {
+            return { shown: blinkOn || reducedMotion.matches, timer: blinkTimer !== 0 };
+        },
     });
 
+    if (typeof WebAssembly !== 'object') {
+        fail('Dieser Browser kann kein WebAssembly: der Leerbau-Scanner läuft hier nicht. ' +
+             'Ein neuerer Browser kann es.');
+        window.Module.instantiateWasm = () => ({});
+    }
+
     layout();
-    pc.focus();
+    pc.focus({ preventScroll: true });
 })();

@@ -12,29 +12,58 @@
 
 // The macros' bodies are JavaScript, kept as written.
 // clang-format off
-// Mounts IndexedDB's file system at `dir` and loads it. Returns 1 when the
-// browser's storage answered, 0 when it refused (no IndexedDB, private
-// mode, an error opening the database).
-EM_ASYNC_JS(int, page_mount, (const char* dir), {
+// Mounts IndexedDB's file system at `dir` and loads it. Returns 0 when the
+// browser's storage answered, else a web::Storage: 1 no IndexedDB, 2 it
+// refused, 3 it did not answer. The page has opened the database once
+// already, bounded in time (Module.leerbauProbeStorage), which tells these
+// apart before emscripten's file system relies on it.
+EM_ASYNC_JS(int, page_mount, (const char* dir, int timeout_ms), {
     const path = UTF8ToString(dir);
     FS.mkdir(path);
+    const opened = await Module.leerbauProbeStorage(path, timeout_ms);
+    if (opened !== 0) return opened;
     FS.mount(IDBFS, {}, path);
-    try {
-        await new Promise((resolve, reject) => FS.syncfs(true, (e) => e ? reject(e) : resolve()));
-        return 1;
-    } catch (e) {
-        return 0;
-    }
+    const loaded = await Promise.race([
+        new Promise((resolve) => FS.syncfs(true, (e) => resolve(e ? 2 : 0))),
+        new Promise((resolve) => setTimeout(() => resolve(3), timeout_ms))]);
+    if (loaded !== 0) FS.unmount(path);
+    return loaded;
 });
 
-// Writes the in-memory directory out to IndexedDB: 0, or -1 on failure.
-EM_ASYNC_JS(int, page_sync_out, (), {
-    try {
-        await new Promise((resolve, reject) => FS.syncfs(false, (e) => e ? reject(e) : resolve()));
-        return 0;
-    } catch (e) {
-        return -1;
-    }
+// Reads the directory again from IndexedDB (0), or -1.
+EM_ASYNC_JS(int, page_sync_in, (int timeout_ms), {
+    return await Promise.race([
+        new Promise((resolve) => FS.syncfs(true, (e) => resolve(e ? -1 : 0))),
+        new Promise((resolve) => setTimeout(() => resolve(-1), timeout_ms))]);
+});
+
+// Writes the in-memory directory out to IndexedDB: 0, or a web::Storage:
+// 4 for want of room, 5 for any other failure or no answer in time.
+EM_ASYNC_JS(int, page_sync_out, (int timeout_ms), {
+    return await Promise.race([
+        new Promise((resolve) => FS.syncfs(false, (e) => {
+            if (!e) return resolve(0);
+            const quota = e.name === 'QuotaExceededError' || /quota/i.test(String(e && (e.message || e)));
+            resolve(quota ? 4 : 5);
+        })),
+        new Promise((resolve) => setTimeout(() => resolve(5), timeout_ms))]);
+});
+
+// Waits for the browser's lock on the count file, and holds it until
+// page_unlock.
+EM_ASYNC_JS(void, page_lock, (), {
+    if (!navigator.locks) return;
+    await new Promise((held) => {
+        navigator.locks.request('leerbau.1', () => new Promise((release) => {
+            Module.leerbauUnlock = release;
+            held();
+        }));
+    });
+});
+
+EM_JS(void, page_unlock, (), {
+    if (Module.leerbauUnlock) Module.leerbauUnlock();
+    Module.leerbauUnlock = null;
 });
 // clang-format on
 
@@ -44,8 +73,11 @@ namespace {
 
 // Where the build puts the count file as delivered.
 constexpr const char* kDelivered = "/delivered/leerbau.1";
+// How long the browser's storage may take to answer before the page goes
+// on without it.
+constexpr int kStorageTimeoutMs = 4000;
 
-bool g_kept = false;
+Storage g_state = Storage::Missing;
 
 bool copy_file(const char* from, const char* to) {
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
@@ -63,31 +95,52 @@ bool copy_file(const char* from, const char* to) {
     return ::close(out) == 0 && ok;
 }
 
+// Puts the delivered count file in place where there is none (the first
+// visit, or after the site's data was cleared).
+void deliver() {
+    const std::string path = std::string(kHome) + "/" + countfile::kName;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && copy_file(kDelivered, path.c_str()) &&
+        g_state == Storage::Kept) {
+        page_sync_out(
+            kStorageTimeoutMs);  // a failure here only means the next visit copies it again
+    }
+}
+
 int page_fsync(int fd) {
     if (::fsync(fd) != 0) return -1;
-    if (g_kept && page_sync_out() != 0) {
-        errno = EIO;
-        return -1;
-    }
+    if (g_state != Storage::Kept) return 0;
+    // A browser that cannot keep the file still has it in the page: setup's
+    // count holds for this visit, and the prompt says that it is not kept.
+    const int failed = page_sync_out(kStorageTimeoutMs);
+    if (failed != 0) g_state = static_cast<Storage>(failed);
     return 0;
 }
 
 }  // namespace
 
-bool open_storage() {
-    g_kept = page_mount(kHome) == 1;
-    const std::string path = std::string(kHome) + "/" + countfile::kName;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && copy_file(kDelivered, path.c_str()) &&
-        g_kept) {
-        page_sync_out();  // a failure here only means the next visit copies it again
-    }
+Storage open_storage() {
+    g_state = static_cast<Storage>(page_mount(kHome, kStorageTimeoutMs));
+    deliver();
     ::chdir(kHome);
-    return g_kept;
+    return g_state;
 }
 
-bool storage_kept() {
-    return g_kept;
+Storage storage_state() {
+    return g_state;
+}
+
+void reload_storage() {
+    if (g_state != Storage::Kept) return;
+    if (page_sync_in(kStorageTimeoutMs) == 0) deliver();
+}
+
+StorageLock::StorageLock() {
+    page_lock();
+}
+
+StorageLock::~StorageLock() {
+    page_unlock();
 }
 
 const countfile::Io& page_io() {

@@ -6,10 +6,9 @@
 #include "info.h"
 #include "page_console.h"
 #include "page_storage.h"
+#include "page_usage.h"
 #include "scanner.h"
-#include "scanner_usage.h"
 #include "setup.h"
-#include "setup_usage.h"
 
 namespace web {
 
@@ -20,6 +19,8 @@ constexpr const char* kCommands = "Befehle: SETUP, SCANNER, SCANNER -H";
 constexpr const char* kNotFound = "Befehl oder Dateiname nicht gefunden";
 constexpr const char* kNotKept =
     "Dieser Browser speichert nichts: die Anzahl gilt nur bis zum Neuladen.";
+constexpr const char* kCountNotKept =
+    "Die Anzahl ist nicht gespeichert: sie gilt nur bis zum Neuladen.";
 // Room for a command line on one row after the prompt.
 constexpr size_t kMaxLine = 64;
 
@@ -91,8 +92,35 @@ struct Argv {
     std::vector<char*> ptrs;
 };
 
-// --help and --version, as the programs answer them on Linux.
-bool answered(const Argv& a, const char* usage) {
+// Why the browser keeps nothing, as said on the prompt's screen.
+const char* storage_reason(Storage s) {
+    switch (s) {
+        case Storage::Kept:
+            break;
+        case Storage::Missing:
+            return "Dieser Browser hat keinen Speicher für Seiten (IndexedDB).";
+        case Storage::Refused:
+            return "Der Browser verweigert dieser Seite seinen Speicher (IndexedDB).";
+        case Storage::NoAnswer:
+            return "Der Speicher des Browsers (IndexedDB) antwortet nicht.";
+        case Storage::Full:
+            return "Der Speicher des Browsers ist voll.";
+        case Storage::WriteFailed:
+            return "Der Browser konnte die Anzahl nicht speichern.";
+    }
+    return "";
+}
+
+// --help and --version, as the programs answer them on Linux; at the
+// prompt, as its commands, in any case.
+bool answered(Argv& a, const char* usage) {
+    if (a.argc() >= 2) {
+        const std::string first = lower(a.words[1]);
+        if (first == "--help" || first == "--version") {
+            a.words[1] = first;
+            a.ptrs[1] = a.words[1].data();
+        }
+    }
     const auto text = info::answer(a.argc(), a.ptrs.data(), a.words[0], usage);
     if (text) say(*text);
     return text.has_value();
@@ -100,21 +128,34 @@ bool answered(const Argv& a, const char* usage) {
 
 void run_scanner(const std::vector<std::string>& args) {
     Argv a("scanner", args);
-    if (answered(a, scanner::kUsage)) return;
+    if (answered(a, kScannerUsage)) return;
+    // The count as the browser holds it now, whatever another tab did.
+    reload_storage();
     set_state("scanner");
     scanner::main(a.argc(), a.ptrs.data());
 }
 
 void run_setup(const std::vector<std::string>& args) {
     Argv a("setup", args);
-    if (answered(a, setup::kUsage)) return;
+    if (answered(a, kSetupUsage)) return;
     set_state("setup");
+    // One setup at a time across the browser's tabs, deciding on the count
+    // as the browser holds it under the lock.
+    const StorageLock lock;
+    reload_storage();
+    const Storage before = storage_state();
     setup::Options o;
     o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
     o.delay = [](int ms) { con::delay(static_cast<unsigned>(ms)); };
     o.print = [](std::string_view utf8) { say(utf8); };
     o.io = &page_io();
     setup::run(o);
+    if (before == Storage::Kept && storage_state() != Storage::Kept) {
+        say(storage_reason(storage_state()));
+        say("\n");
+        say(kCountNotKept);
+        say("\n");
+    }
 }
 
 // Runs one program; Ctrl-C ends it at once. Its screen stays, and the
@@ -139,7 +180,9 @@ void greeting() {
     say(" im Browser\n");
     say(kCommands);
     say("\n");
-    if (!storage_kept()) {
+    if (const Storage s = storage_state(); s != Storage::Kept) {
+        say(storage_reason(s));
+        say("\n");
         say(kNotKept);
         say("\n");
     }
@@ -169,6 +212,8 @@ Parsed parse_command(std::string_view line) {
 }
 
 void run_shell() {
+    // A Ctrl-C while the page loaded was meant for no program.
+    forget_break();
     greeting();
     for (;;) {
         set_state("prompt");

@@ -1,0 +1,162 @@
+// A page that cannot load, storage that is missing, refused, silent or
+// full, JavaScript off, and keys while the page loads: each is said on the
+// page in German, and none leaves a black box or a dead prompt.
+'use strict';
+const { test, before, after } = require('node:test');
+const h = require('./harness');
+const { assert } = h;
+
+let b;
+before(async () => {
+    b = await h.launch();
+});
+after(async () => {
+    await b.close();
+});
+
+// Answers the requests for `file` with `respond` (puppeteer's form).
+async function intercept(page, file, respond) {
+    await page.setRequestInterception(true);
+    page.on('request', (r) => {
+        if (new URL(r.url()).pathname === `/${file}`) r.respond(respond);
+        else r.continue();
+    });
+}
+
+async function statusText(page) {
+    return page.$eval('#status', (el) => (getComputedStyle(el).display === 'none' ? '' : el.textContent));
+}
+
+test('a page that cannot start says why, in German, where the screen would be', async () => {
+    const cases = [
+        ['the wasm missing', { file: 'leerbau.wasm', respond: { status: 404, body: 'nicht da' } },
+            /leerbau\.wasm fehlt auf dem Server \(404\)/],
+        ['the wasm broken', {
+            file: 'leerbau.wasm',
+            respond: { status: 200, contentType: 'application/wasm', body: Buffer.from('kaputt') },
+        }, /leerbau\.wasm ist beschädigt/],
+        ['the program script missing', { file: 'leerbau.js', respond: { status: 404, body: '' } },
+            /leerbau\.js fehlt auf dem Server/],
+        ['no WebAssembly', { before: () => delete window.WebAssembly }, /kann kein WebAssembly/],
+    ];
+    for (const [what, c, want] of cases) {
+        const page = await h.blank(b, c.before);
+        if (c.file) await intercept(page, c.file, c.respond);
+        await page.goto(b.url);
+        await h.waitFor(page, () => document.getElementById('status').className === 'fail', undefined, 10000)
+            .catch(() => {});
+        const text = await statusText(page);
+        assert.match(text, want, what);
+        assert.equal(await page.$eval('#status', (el) => el.getAttribute('role')), 'alert', what);
+        assert.notEqual(await page.evaluate(() => window.leerbau.state()), 'prompt', what);
+        await page.close();
+    }
+});
+
+test('JavaScript off: the noscript line says so', async () => {
+    const page = await h.blank(b);
+    await page.setJavaScriptEnabled(false);
+    await page.goto(b.url);
+    const text = await page.$eval('body', (el) => el.innerText);
+    assert.match(text, /braucht JavaScript/);
+    await page.close();
+});
+
+// The rows of the greeting between the commands' line and the prompt.
+async function greetingNotes(page) {
+    const r = (await h.rows(page)).map((s) => s.trimEnd());
+    return r.slice(2, r.indexOf(h.PROMPT)).filter((s) => s !== '');
+}
+
+test('storage missing, refused or silent: its own line, and setup works for the visit', async () => {
+    const kept = 'Dieser Browser speichert nichts: die Anzahl gilt nur bis zum Neuladen.';
+    const cases = [
+        ['no IndexedDB', () => Object.defineProperty(window, 'indexedDB', { value: undefined }),
+            'Dieser Browser hat keinen Speicher für Seiten (IndexedDB).'],
+        ['refused', () => {
+            IDBFactory.prototype.open = () => {
+                throw new DOMException('refused', 'SecurityError');
+            };
+        }, 'Der Browser verweigert dieser Seite seinen Speicher (IndexedDB).'],
+        ['an open that fails', () => {
+            IDBFactory.prototype.open = function () {
+                const req = {};
+                setTimeout(() => req.onerror && req.onerror({ preventDefault() {} }), 10);
+                return req;
+            };
+        }, 'Der Browser verweigert dieser Seite seinen Speicher (IndexedDB).'],
+        // An open that never answers: the page waits a few seconds only.
+        ['no answer', () => {
+            IDBFactory.prototype.open = () => ({});
+        }, 'Der Speicher des Browsers (IndexedDB) antwortet nicht.'],
+    ];
+    for (const [what, before, line] of cases) {
+        const page = await h.blank(b, before);
+        const start = Date.now();
+        await page.goto(b.url);
+        await h.atPrompt(page, 10000);
+        assert.ok(Date.now() - start < 9000, `${what}: ${Date.now() - start} ms to the prompt`);
+        assert.deepEqual(await greetingNotes(page), [line, kept], what);
+        await h.command(page, 'setup', 10000);
+        assert.equal(await h.output(page), 'SETUP erfolgreich beendet', what);
+        await h.command(page, 'setup', 10000);
+        assert.equal(await h.output(page), 'SETUP wurde auf diesen Rechner schon durchgeführt', what);
+        assert.deepEqual(page.errors, [], what);
+        await page.close();
+    }
+});
+
+test('a full storage: setup\'s count holds for the visit, with a line that it is not kept', async () => {
+    const page = await h.open(b);
+    assert.equal(await h.storedCountFile(page), '99\n');
+    await page.evaluate(() => {
+        IDBObjectStore.prototype.put = () => {
+            throw new DOMException('voll', 'QuotaExceededError');
+        };
+    });
+    await h.command(page, 'setup', 10000);
+    assert.equal(await h.output(page), [
+        'SETUP erfolgreich beendet',
+        'Der Speicher des Browsers ist voll.',
+        'Die Anzahl ist nicht gespeichert: sie gilt nur bis zum Neuladen.',
+    ].join('\n'));
+    // Not a failure on every try: the count stands for the visit.
+    await h.command(page, 'setup', 10000);
+    assert.equal(await h.output(page), 'SETUP wurde auf diesen Rechner schon durchgeführt');
+    await page.keyboard.type('scanner -h');
+    await page.keyboard.press('Enter');
+    await h.showing(page, 'Starten');
+    assert.equal(await h.storedCountFile(page), '99\n');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('Ctrl-C and keys while the page loads: the prompt comes and takes the keys', async () => {
+    const page = await h.blank(b);
+    // The wasm held back a second, so that the keys come before the prompt.
+    await page.setRequestInterception(true);
+    page.on('request', (r) => {
+        if (new URL(r.url()).pathname === '/leerbau.wasm') setTimeout(() => r.continue(), 1000);
+        else r.continue();
+    });
+    await page.goto(b.url, { waitUntil: 'domcontentloaded' });
+    assert.equal(await page.evaluate(() => window.leerbau.state()), 'loading');
+    assert.match(await statusText(page), /lädt/);
+    await page.focus('#pc');
+    for (let i = 0; i < 3; ++i) {
+        await page.keyboard.down('Control');
+        await page.keyboard.press('c');
+        await page.keyboard.up('Control');
+    }
+    await page.keyboard.type('dir');
+    await h.atPrompt(page, 10000);
+    assert.equal(await statusText(page), '');
+    await page.keyboard.press('Enter');
+    await h.showing(page, 'Befehl oder Dateiname nicht gefunden');
+    const r = (await h.rows(page)).map((s) => s.trimEnd());
+    assert.ok(r.includes(`${h.PROMPT}dir`), r.join('\n'));
+    await h.command(page, 'scanner --version');
+    assert.match(await h.output(page), /^scanner \(Leerbau-Scanner\)/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
