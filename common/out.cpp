@@ -35,6 +35,10 @@ void wait_writable(int fd) {
     ::select(fd + 1, nullptr, &set, nullptr, nullptr);
 }
 
+int write_all(int fd, std::string_view bytes) {
+    return write_all(fd, bytes, ::write);
+}
+
 int write_all(int fd, std::string_view bytes, WriteCall call, WaitCall wait) {
     const char* p = bytes.data();
     size_t n = bytes.size();

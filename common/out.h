@@ -4,7 +4,6 @@
 #pragma once
 
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <string_view>
 
@@ -49,7 +48,8 @@ void wait_writable(int fd);
 // progress). Async-signal-safe calls only, so a signal handler may use it
 // as well. The one loop for standard output, the count file and the
 // terminal.
-int write_all(int fd, std::string_view bytes, WriteCall call = ::write,
-              WaitCall wait = wait_writable);
+int write_all(int fd, std::string_view bytes, WriteCall call, WaitCall wait = wait_writable);
+// The same through write(2).
+int write_all(int fd, std::string_view bytes);
 
 }  // namespace out

@@ -15,6 +15,9 @@
 //                     (screen.h, cp437.h, console.h) and the tests' scripted
 //                     console (scripted.h)
 //   web/src           the page: its console, prompt, storage and main
+//   windows/src       the Windows console window, its machine and walk, the
+//                     mains, and the Windows counterparts of what common/
+//                     and setup/ do the POSIX way, added to their targets
 // A new platform is one more such folder, linking the same libraries
 // (leerbau_scanner, leerbau_setup, leerbau_screen, leerbau_common).
 //

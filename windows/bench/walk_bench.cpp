@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         root = n > 0 && n < MAX_PATH ? std::string(drive) + "\\" : "C:\\";
     }
     const auto start = std::chrono::steady_clock::now();
-    const scanner::WalkResult r = scanner::walk_tree(root.c_str(), scanner::WalkLimits{});
+    const con::WalkResult r = con::walk_tree(root.c_str(), con::WalkLimits{});
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("walk of %s: %zu entries in %.1f ms%s\n", root.c_str(), r.entries, ms,

@@ -1,5 +1,6 @@
-// SCANNER.EXE: the scanner, unchanged, behind the Windows console, with the
-// probe and the disk walk of Windows (probe_win.cpp, walk_win.cpp).
+// SCANNER.EXE: the scanner, unchanged, behind the Windows console, which
+// brings the machine the probe asks (machine_win.h) and the disk walk of
+// Windows (walk_win.cpp).
 #include "args.h"
 #include "info.h"
 #include "out.h"

@@ -156,7 +156,7 @@ std::string_view refusal(HANDLE read) {
     if (identity(own_info) != identity(read_info)) return kNotWritten;
     if (read_info.nNumberOfLinks > 1) return kHardLink;
     const ULONGLONG size = (ULONGLONG{read_info.nFileSizeHigh} << 32) | read_info.nFileSizeLow;
-    if (size > static_cast<ULONGLONG>(countfile::kMaxCountFileSize)) return kTooLarge;
+    if (size > static_cast<ULONGLONG>(kMaxCountFileSize)) return kTooLarge;
     // The file is replaced, not written; but one that may not be written
     // (read-only, or held by another program that shares no writing) stays
     // unwritten by setup as well. The attribute is looked at itself, as an

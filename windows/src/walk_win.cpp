@@ -21,7 +21,7 @@
 #include "walk.h"
 #include "wtext.h"
 
-namespace scanner {
+namespace con {
 
 namespace {
 
@@ -98,7 +98,7 @@ WalkResult walk_tree(const char* root, const WalkLimits& limits,
     return result;
 }
 
-void walk_root() {
+void walk_root(Console& console) {
     // The tests point the walk at a tree of their own.
     std::string root;
     if (const char* r = std::getenv("LEERBAU_WALK_ROOT"); r != nullptr && *r != '\0') {
@@ -117,10 +117,8 @@ void walk_root() {
     const WalkLimits limits;
     // In a thread of its own, given up at the bound, so that keys and
     // resizes are seen to meanwhile; it owns its copy of the root.
-    con::run_bounded([root, limits] { walk_tree(root.c_str(), limits); },
-                     static_cast<unsigned>(limits.time.count()));
+    console.run_bounded([root, limits] { walk_tree(root.c_str(), limits); },
+                        static_cast<unsigned>(limits.time.count()));
 }
 
-void (*disk_walk)() = walk_root;
-
-}  // namespace scanner
+}  // namespace con

@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "cp437.h"
+#include "machine_win.h"
 #include "out.h"
 #include "pacing.h"
 #include "render.h"
+#include "walk.h"
 #include "wtext.h"
 
 namespace win {
@@ -197,13 +199,13 @@ class WinConsole : public con::Console {
     }
 
     bool kbhit() override {
-        flush();
+        present();
         pump(0);
         return !keys_.empty();
     }
 
     int getch() override {
-        flush();
+        present();
         while (keys_.empty()) pump(INFINITE);
         const int k = keys_.front();
         keys_.pop_front();
@@ -212,7 +214,7 @@ class WinConsole : public con::Console {
 
     bool wait_key(unsigned max_ms) override {
         if (!keys_.empty()) return true;
-        flush();
+        present();
         const ULONGLONG end = GetTickCount64() + max_ms;
         for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
             pump(static_cast<DWORD>(end - now));
@@ -229,7 +231,7 @@ class WinConsole : public con::Console {
     }
 
     void delay(unsigned ms) override {
-        flush();
+        present();
         // Counted from when the pause before was due to end (pacing.h), so
         // that the drawing between the pauses of the scan does not add up.
         // Keys that come meanwhile are queued for later.
@@ -241,7 +243,7 @@ class WinConsole : public con::Console {
     }
 
     bool run_bounded(const std::function<void()>& work, unsigned max_ms) override {
-        flush();
+        present();
         // The work runs in a thread of its own that owns a copy of it, so
         // that one given up at its bound cannot reach into a caller that has
         // gone on; meanwhile keys are queued and resizes seen to.
@@ -299,6 +301,9 @@ class WinConsole : public con::Console {
         d->da_day = static_cast<uint8_t>(s.wDay);
     }
 
+    con::Machine& machine() override { return machine_; }
+    void walk_disk() override { con::walk_root(*this); }
+
     // Standard output is the screen when it is the console itself.
     bool stdout_is_screen() const override {
         DWORD mode = 0;
@@ -306,20 +311,20 @@ class WinConsole : public con::Console {
     }
 
     void write_stdout(std::string_view utf8) override {
-        flush();
+        present();
         out::write(utf8);
     }
 
-    void flush() override {
+    void present() override {
         if (!taken_handles()) return;
         EnterCriticalSection(&g_out_lock);
-        present();
+        send_frame();
         LeaveCriticalSection(&g_out_lock);
     }
 
     void end() {
         if (!taken_handles()) return;
-        flush();
+        present();
         EnterCriticalSection(&g_out_lock);
         const int row = screen_.y();
         give_back(row > con::kRows ? 1 : screen_.x(), too_small_ ? notice_rows_ + 1 : row);
@@ -418,7 +423,7 @@ class WinConsole : public con::Console {
             if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = size_changed_ = true;
         }
         keys_.insert(keys_.end(), keys.begin(), keys.end());
-        if (resized) flush();
+        if (resized) present();
     }
 
     // Sends every cell that differs from what the console shows, in one
@@ -428,7 +433,7 @@ class WinConsole : public con::Console {
     // or the console reported a new size. Under the size notice nothing of
     // the screen is sent; once the window is large enough again it is sent
     // whole.
-    void present() {
+    void send_frame() {
         if (sent_valid_ && !size_changed_ && !too_small_ && !cells_changed() &&
             cursor_unchanged()) {
             return;
@@ -567,6 +572,7 @@ class WinConsole : public con::Console {
     }
 
     std::string name_;
+    WindowsMachine machine_;
     bool mono_ = false;  // no colours (NO_COLOR)
     HANDLE in_ = INVALID_HANDLE_VALUE;
     HANDLE out_ = INVALID_HANDLE_VALUE;

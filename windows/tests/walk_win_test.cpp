@@ -32,9 +32,9 @@ class Tree : public ::testing::Test {
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    std::set<std::string> walk(const scanner::WalkLimits& limits = {}) {
+    std::set<std::string> walk(const con::WalkLimits& limits = {}) {
         std::set<std::string> seen;
-        result_ = scanner::walk_tree(root_.string().c_str(), limits, [&](const char* p) {
+        result_ = con::walk_tree(root_.string().c_str(), limits, [&](const char* p) {
             const std::string rel =
                 fs::relative(fs::path(win::to_utf16(p)), root_).generic_string();
             EXPECT_TRUE(seen.insert(rel).second) << "twice: " << rel;
@@ -42,7 +42,7 @@ class Tree : public ::testing::Test {
         return seen;
     }
     fs::path root_;
-    scanner::WalkResult result_;
+    con::WalkResult result_;
 };
 
 TEST_F(Tree, SeesEveryEntryOnce) {
@@ -55,14 +55,14 @@ TEST_F(Tree, SeesEveryEntryOnce) {
 }
 
 TEST_F(Tree, StopsAtItsEntryBound) {
-    scanner::WalkLimits limits;
+    con::WalkLimits limits;
     limits.max_entries = 2;
     EXPECT_EQ(walk(limits).size(), 2u);
     EXPECT_TRUE(result_.stopped);
 }
 
 TEST_F(Tree, StopsAtItsTimeBound) {
-    scanner::WalkLimits limits;
+    con::WalkLimits limits;
     limits.time = std::chrono::milliseconds(0);
     EXPECT_TRUE(walk(limits).empty());
     EXPECT_TRUE(result_.stopped);
@@ -85,11 +85,11 @@ TEST(Walk, EntersPlainDirectoriesOnly) {
         {"a cloud placeholder (on data access)", kDir | 0x00400000, false},
         {"an offline directory", kDir | FILE_ATTRIBUTE_OFFLINE, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(scanner::walk_enters(c.attributes), c.enters) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(con::walk_enters(c.attributes), c.enters) << c.what;
 }
 
 TEST(Walk, NoSuchRootIsNotOpened) {
-    const scanner::WalkResult r = scanner::walk_tree("C:\\no such directory\\here", {});
+    const con::WalkResult r = con::walk_tree("C:\\no such directory\\here", {});
     EXPECT_FALSE(r.opened);
     EXPECT_EQ(r.entries, 0u);
 }
