@@ -214,10 +214,7 @@ class Terminal {
         std::string all;
         for (int row = 1; row <= con::kRows; ++row) {
             for (int col = 1; col <= con::kCols; ++col) {
-                char buf[4];
-                int len = 0;
-                con::append_utf8(at(col, row).ch, buf, len);
-                all.append(buf, static_cast<size_t>(len));
+                text::append_utf8(all, at(col, row).ch);
             }
             all += '\n';
         }
