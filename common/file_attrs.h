@@ -9,8 +9,11 @@ namespace file_attrs {
 // and every user.* extended attribute of `from`. Call it while `to` is still
 // writable to its owner: setting a user.* attribute needs write access.
 // Returns 0, or the errno of what could not be copied. A file system without
-// extended attributes has nothing to copy. Where the system offers no way to
-// read them (file_attrs_posix.cpp), nothing is copied and 0 is returned.
+// ACLs or extended attributes has nothing to copy. The Linux build
+// (file_attrs_linux.cpp) copies both; the POSIX-only build
+// (file_attrs_posix.cpp) only the ACL, as extended attributes have no
+// portable interface; the page (web/src/file_attrs.cpp) neither, as its
+// storage holds none.
 int copy(int from, int to);
 
 }  // namespace file_attrs

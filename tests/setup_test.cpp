@@ -32,6 +32,7 @@
 
 #include "countfile.h"
 #include "countfile_write.h"
+#include "file_attrs.h"
 #include "rand15.h"
 #include "run_program.h"
 #include "shell_run.h"
@@ -829,11 +830,18 @@ TEST_F(SetupRun, AclAndAttributesKept) {
          "chmod 0640 \"$F\" && setfacl -m u:65534:rw,g::r,m::rw \"$F\""},
         {"a named group, a mask narrower than it", kRoot,
          "chmod 0600 \"$F\" && setfacl -m g:2002:rwx,m::r \"$F\""},
+#ifndef LEERBAU_POSIX_ONLY
         {"user attributes, one of them binary", kRoot,
          "setfattr -n user.note -v hallo \"$F\" && setfattr -n user.bin -v 0x00ff10 \"$F\""},
         {"ACL and attributes, run by the owner", kAlice,
          "chown 1001:1001 \"$F\" \"$D\" && setfacl -m u:65534:r,g:2002:rw \"$F\" && "
          "setfattr -n user.note -v x \"$F\""},
+#else
+        // The POSIX-only build keeps no user.* attributes: macOS, FreeBSD
+        // and Linux share no interface for them. The row above without them.
+        {"ACL, run by the owner", kAlice,
+         "chown 1001:1001 \"$F\" \"$D\" && setfacl -m u:65534:r,g:2002:rw \"$F\""},
+#endif
         {"no ACL under a directory's default ACL", kRoot,
          "chmod 0640 \"$F\" && setfacl -d -m u:65534:rwx,m::rwx \"$D\""},
     };
@@ -869,6 +877,22 @@ TEST_F(SetupRun, AclAndAttributesKept) {
         EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
         EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written";
     }
+}
+
+// A file system that holds no ACLs or extended attributes (procfs here, a
+// FAT stick in use) has nothing to copy, which is no failure: else setup
+// would refuse to write there at all.
+TEST(FileAttrs, NothingToCopyFromAFileSystemWithout) {
+    const int from = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(from, 0);
+    const testutil::TempDir dir;
+    const fs::path file = dir.path() / "new";
+    write_file(file, "99\n");
+    const int to = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(to, 0);
+    EXPECT_EQ(file_attrs::copy(from, to), 0);
+    ::close(to);
+    ::close(from);
 }
 
 // A count file with a second name is neither written through (the other

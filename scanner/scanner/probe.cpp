@@ -1,20 +1,13 @@
-// The hardware probe.
+// The hardware probe: the texts for the raw values and the summary made
+// from them. Each platform has its machine and its probe() in a file of its
+// own (probe_linux.cpp here).
 #include "probe.h"
 
-#include <dirent.h>
-
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "scanner.h"
 
 namespace scanner {
-
-namespace {
-constexpr unsigned kNotEnoughMemory = 8;  // the DOS error code for a failed block call
-}
 
 const char* pc_type(uint8_t model) {
     switch (model) {
@@ -70,91 +63,6 @@ void probe_with(Machine& m) {
     }
 
     std::strcpy(BIOS, "c000h");
-}
-
-void probe() {
-    LinuxMachine machine;  // asks nothing until probe_with does
-    probe_with(machine);
-}
-
-// --- Linux in place of the ROM BIOS and DOS ---------------------------------
-
-uint8_t LinuxMachine::model_byte() {
-#if defined(__x86_64__) || defined(__i386__)
-    return 0xFC;
-#else
-    return 0x00;
-#endif
-}
-
-uint16_t LinuxMachine::equipment() {
-    int drives = 0;
-    if (DIR* dir = opendir("/sys/block")) {
-        while (const dirent* e = readdir(dir)) {
-            if (std::strncmp(e->d_name, "fd", 2) == 0) ++drives;
-        }
-        closedir(dir);
-    }
-    if (drives == 0) return 0;
-    if (drives > 4) drives = 4;
-    return static_cast<uint16_t>(((drives - 1) << 6) | 1);
-}
-
-int16_t conventional_kb_from_iomem(const char* text) {
-    // Lines look like "00001000-0009fbff : System RAM". The %x conversion
-    // skips leading blanks, so an indented sub-range of that name counts as
-    // well; the first range in file order decides.
-    for (const char* line = text; line != nullptr && *line != '\0';) {
-        uint64_t start = 0;
-        uint64_t end = 0;
-        char name[32] = {};
-        if (std::sscanf(line, "%" SCNx64 "-%" SCNx64 " : %31[^\n]", &start, &end, name) == 3 &&
-            std::strcmp(name, "System RAM") == 0) {
-            if (end == 0 || start > 0x1000 || end >= 0x100000) return 0;
-            return static_cast<int16_t>((end + 1) / 1024);
-        }
-        line = std::strchr(line, '\n');
-        if (line != nullptr) ++line;
-    }
-    return 0;
-}
-
-int16_t LinuxMachine::biosmemory() {
-    constexpr int16_t kPcConventional = 640;
-    std::FILE* fp = std::fopen("/proc/iomem", "r");
-    if (fp == nullptr) return kPcConventional;
-    char buf[4096];
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, fp);
-    std::fclose(fp);
-    buf[n] = '\0';
-    const int16_t kb = conventional_kb_from_iomem(buf);
-    return kb > 0 ? kb : kPcConventional;
-}
-
-unsigned LinuxMachine::allocmem(unsigned size, unsigned* segp) {
-    block_ = std::malloc(size * 16u);
-    if (block_ == nullptr) {
-        *segp = 0;
-        return kNotEnoughMemory;
-    }
-    *segp = static_cast<unsigned>((reinterpret_cast<uintptr_t>(block_) >> 4) & 0xFFFF);
-    return 0;
-}
-
-unsigned LinuxMachine::setblock(unsigned /*seg*/, unsigned newsize, unsigned* maxb) {
-    void* grown = std::realloc(block_, newsize * 16u);
-    if (grown == nullptr) {
-        *maxb = 0;
-        return kNotEnoughMemory;
-    }
-    block_ = grown;
-    return 0;
-}
-
-unsigned LinuxMachine::freemem(unsigned /*seg*/) {
-    std::free(block_);
-    block_ = nullptr;
-    return 0;
 }
 
 }  // namespace scanner

@@ -7,7 +7,8 @@
 // Where each routine lives:
 //   startup.cpp   main, ini, probe_switch: the -h switch and the count check
 //   state.cpp     every program-wide variable, and reset_state
-//   probe.cpp     probe, probe_with and the Linux machine (probe.h)
+//   probe.cpp     probe_with and the texts of the raw values (probe.h)
+//   probe_linux.cpp  probe and the Linux machine (windows/src has Windows')
 //   clock.cpp     zeit_rechnen, my_getch and the elapsed time (clock.h)
 //   frame.cpp     frame: the double frame and the information panel
 //   menu.cpp      win, s_show, a_show, h_show: the button bar and its keys

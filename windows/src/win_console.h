@@ -1,0 +1,64 @@
+// The console in a Windows console window: the 80x25 cells written with
+// WriteConsoleOutputW, keys read with ReadConsoleInputW as the PC's own key
+// and scan codes, real time from GetLocalTime and every wait one
+// WaitForSingleObject on the console's input with a timeout.
+//
+// The console is given back as it was found (its input and output modes,
+// the cursor's size and visibility) on every way out: the normal end (the
+// cursor then stands where the program's output left it, so the prompt
+// comes below the farewell), Ctrl-C and Ctrl-Break, the window closed, a
+// log-off or shut-down (a console control handler), and a crash (an
+// unhandled-exception filter and SIGABRT).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+
+namespace win {
+
+// The process's one Windows console. The console window is taken when the
+// screen is first drawn, so start-up messages need none. Standard input
+// must be the console: redirected, or a pipe (as in MSYS or Cygwin
+// terminals), drawing fails with one German line on standard error
+// (starting with `program_name`) and exit code 1.
+con::Console* windows_console(std::string_view program_name);
+
+// The normal end: the last frame sent, the console given back, the cursor
+// where the program's output left it.
+void end_console();
+
+// The exit code of a program that Ctrl-C or Ctrl-Break ended, as Windows
+// gives it to every console program without a handler of its own.
+inline constexpr DWORD kExitInterrupted = 0xC000013A;
+
+// The PC key codes of one console key event (nothing for a key released or
+// a key without a PC code of its own, such as Shift alone): a character as
+// its code page 437 byte ('?' where there is none), Enter as 13, an
+// extended key as 0 and its scan code. A repeat count repeats the key.
+void keys_from_event(const KEY_EVENT_RECORD& e, std::vector<int>& keys);
+
+// The console attribute of a PC attribute byte. The layout is the PC's
+// (bits 0-3 foreground, 4-6 background); the PC's blink bit would be the
+// console's bright background, so blinking text is shown steady instead.
+WORD console_attribute(uint8_t pc_attr);
+
+// The console attribute of a PC attribute byte without colours (NO_COLOR
+// set and not empty), as the terminal shows it: light grey on black; what
+// colour alone told is kept in the console's own grey shades: black on
+// light grey (reverse) for the red and brown backgrounds (the filled
+// progress cells, the panel's headings) and for white on cyan (the selected
+// button's letter), dark grey (dim) for dark grey text (the other buttons'
+// letters).
+WORD mono_attribute(uint8_t pc_attr);
+
+// The console attribute a cell is sent with: console_attribute (or
+// mono_attribute with `mono`), but a blank gets a foreground that shows
+// nothing but its background (see the .cpp).
+WORD cell_attribute(uint8_t ch, uint8_t pc_attr, bool mono = false);
+
+}  // namespace win

@@ -1,0 +1,324 @@
+// setup on Windows, the program itself (SETUP.EXE beside this test's
+// folder) run in a directory of its own: what it says (UTF-8 with CRLF, as
+// its output is a pipe here), its exit code, and what becomes of the count
+// file and the files around it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "countfile.h"
+#include "setup.h"
+#include "wtext.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path bin_dir() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return fs::path(self).parent_path().parent_path() / "bin";
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& content) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+// A directory of its own, removed with all it holds.
+class Dir {
+  public:
+    Dir() {
+        static int n = 0;
+        path_ =
+            fs::temp_directory_path() /
+            ("leerbau-setup-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n));
+        fs::create_directories(path_);
+    }
+    ~Dir() {
+        for (const auto& e : fs::directory_iterator(path_)) {
+            SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const char* name) const { return path_ / name; }
+    // The names in it, sorted, as one text.
+    std::string names() const {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(path_))
+            v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        std::string out;
+        for (const auto& s : v) out += (out.empty() ? "" : " ") + s;
+        return out;
+    }
+
+  private:
+    fs::path path_;
+};
+
+struct Started {
+    PROCESS_INFORMATION pi{};
+    HANDLE out_read = nullptr;
+};
+
+// Starts `exe` in `dir` with standard output and error into a pipe and
+// standard input from NUL.
+Started start(const fs::path& exe, const fs::path& dir, const std::wstring& args = L"") {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    Started s;
+    HANDLE out_write = nullptr;
+    EXPECT_TRUE(CreatePipe(&s.out_read, &out_write, &sa, 0));
+    SetHandleInformation(s.out_read, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                   OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nul;
+    si.hStdOutput = out_write;
+    si.hStdError = out_write;
+    std::wstring cmd = L"\"" + exe.wstring() + L"\"" + args;
+    EXPECT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                               nullptr, dir.c_str(), &si, &s.pi))
+        << GetLastError();
+    CloseHandle(out_write);
+    CloseHandle(nul);
+    return s;
+}
+
+struct Result {
+    DWORD code = 0;
+    std::string out;
+};
+
+Result finish(Started& s) {
+    Result r;
+    char buf[512];
+    DWORD n = 0;
+    while (ReadFile(s.out_read, buf, sizeof buf, &n, nullptr) && n > 0) r.out.append(buf, n);
+    WaitForSingleObject(s.pi.hProcess, 30000);
+    GetExitCodeProcess(s.pi.hProcess, &r.code);
+    CloseHandle(s.pi.hProcess);
+    CloseHandle(s.pi.hThread);
+    CloseHandle(s.out_read);
+    return r;
+}
+
+Result run_setup(const Dir& dir) {
+    Started s = start(bin_dir() / "SETUP.EXE", dir.path());
+    return finish(s);
+}
+
+// A message of setup.h as it arrives in a file: CRLF line ends, UTF-8.
+std::string as_redirected(std::string_view message) {
+    return win::crlf_lines(message);
+}
+
+// 400 lines, each a value from 0 to 19.
+void expect_drawn(const std::string& content) {
+    std::istringstream in(content);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        const int v = std::stoi(line);
+        EXPECT_GE(v, 0);
+        EXPECT_LE(v, countfile::kDrawnMax);
+    }
+    EXPECT_EQ(lines, countfile::kLines);
+}
+
+const std::string kDelivered = "99\n";
+
+TEST(SetupWin, DrawsOnceAndRefusesTheSecondTime) {
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    const Result first = run_setup(dir);
+    EXPECT_EQ(first.code, 0u);
+    EXPECT_EQ(first.out, as_redirected(setup::kSucceeded));
+    const std::string drawn = read_file(dir / "leerbau.1");
+    expect_drawn(drawn);
+    EXPECT_EQ(dir.names(), "leerbau.1");  // no new file left behind
+
+    const Result second = run_setup(dir);
+    EXPECT_EQ(second.code, 0u);
+    EXPECT_EQ(second.out, as_redirected(setup::kAlreadyDone));
+    EXPECT_NE(second.out.find("durchgef\xc3\xbc"
+                              "hrt\r\n"),
+              std::string::npos)
+        << "UTF-8, CRLF";
+    EXPECT_EQ(read_file(dir / "leerbau.1"), drawn);
+}
+
+// Count files that setup leaves as they are, with what it says.
+TEST(SetupWin, BadCountFilesAreLeftAsTheyWere) {
+    const std::string huge = "99\n" + std::string(17 * 1024 * 1024, '7');
+    const struct {
+        const char* what;
+        std::string content;
+        std::string_view message;
+        DWORD code;
+    } cases[] = {
+        {"garbage reads as 0: set up", "Leerbau\n", setup::kAlreadyDone, 0},
+        {"a set-up count", "7\n3\n", setup::kAlreadyDone, 0},
+        {"a huge file", huge, setup::kTooLarge, 1},
+    };
+    for (const auto& c : cases) {
+        Dir dir;
+        write_file(dir / "leerbau.1", c.content);
+        const Result r = run_setup(dir);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_EQ(r.out, as_redirected(c.message)) << c.what;
+        EXPECT_TRUE(read_file(dir / "leerbau.1") == c.content) << c.what;
+        EXPECT_EQ(dir.names(), "leerbau.1") << c.what;
+    }
+}
+
+TEST(SetupWin, NoCountFileOrADirectoryOfItsNameIsMissing) {
+    Dir none;
+    Result r = run_setup(none);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out, as_redirected(countfile::kMissingMessage));
+    EXPECT_EQ(none.names(), "");
+
+    Dir with_dir;
+    fs::create_directory(with_dir / "leerbau.1");
+    r = run_setup(with_dir);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.out, as_redirected(countfile::kMissingMessage));
+    EXPECT_TRUE(fs::is_directory(with_dir / "leerbau.1"));
+}
+
+TEST(SetupWin, ReadOnlyCountFileIsNotWritten) {
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    SetFileAttributesW((dir / "leerbau.1").c_str(), FILE_ATTRIBUTE_READONLY);
+    const Result r = run_setup(dir);
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_EQ(r.out, as_redirected(setup::kNotWritten));
+    EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered);
+    EXPECT_EQ(dir.names(), "leerbau.1");
+}
+
+TEST(SetupWin, HardLinkIsNotWrittenThrough) {
+    Dir dir;
+    write_file(dir / "other", kDelivered);
+    ASSERT_TRUE(CreateHardLinkW((dir / "leerbau.1").c_str(), (dir / "other").c_str(), nullptr));
+    const Result r = run_setup(dir);
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_EQ(r.out, as_redirected(setup::kHardLink));
+    EXPECT_EQ(read_file(dir / "other"), kDelivered);
+    EXPECT_EQ(dir.names(), "leerbau.1 other");
+}
+
+// Another program holds the count file open and shares no deleting (an
+// editor, a backup program): it cannot be replaced.
+TEST(SetupWin, CountFileHeldByAnotherProgramIsNotWritten) {
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE in_read = nullptr;
+    HANDLE in_write = nullptr;
+    ASSERT_TRUE(CreatePipe(&in_read, &in_write, &sa, 0));
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    // HOLD.EXE reads its standard input; it lets go at the line sent below.
+    HANDLE out_read = nullptr;
+    HANDLE out_write = nullptr;
+    ASSERT_TRUE(CreatePipe(&out_read, &out_write, &sa, 0));
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_read;
+    si.hStdOutput = out_write;
+    si.hStdError = out_write;
+    const fs::path hold = bin_dir().parent_path() / "tests" / "HOLD.EXE";
+    std::wstring cmd = L"\"" + hold.wstring() + L"\" leerbau.1";
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(hold.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                               nullptr, dir.path().c_str(), &si, &pi));
+    CloseHandle(in_read);
+    CloseHandle(out_write);
+    char buf[16] = {};
+    DWORD n = 0;
+    ReadFile(out_read, buf, sizeof buf - 1, &n, nullptr);
+    ASSERT_EQ(std::string(buf, 4), "held");
+
+    const Result r = run_setup(dir);
+    EXPECT_EQ(r.code, 1u);
+    EXPECT_EQ(r.out, as_redirected(setup::kNotWritten));
+    EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered);
+    EXPECT_EQ(dir.names(), "leerbau.1");  // and no new file left behind
+
+    WriteFile(in_write, "\n", 1, &n, nullptr);
+    CloseHandle(in_write);
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    CloseHandle(out_read);
+}
+
+TEST(SetupWin, OldProgramIsDeletedAndAUsersTempFileKept) {
+    Dir dir;
+    write_file(dir / "leerbau.1", "5\n");
+    write_file(dir / "leerbau#.exe", "MZ");
+    write_file(dir / "temp.tmp", "mine");
+    const Result r = run_setup(dir);
+    EXPECT_EQ(r.out, as_redirected(setup::kAlreadyDone));
+    EXPECT_EQ(dir.names(), "leerbau.1 temp.tmp");
+    EXPECT_EQ(read_file(dir / "temp.tmp"), "mine");
+}
+
+// Two setups at once draw once: while this one holds the lock, between the
+// first value read and the new file in place, a second SETUP.EXE waits;
+// then it finds the count set up.
+TEST(SetupWin, TwoSetupsAtOnceDrawOnce) {
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    wchar_t cwd[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    SetCurrentDirectoryW(dir.path().c_str());
+
+    Started second{};
+    bool waited = false;
+    setup::Options o;
+    o.seed = 1;
+    o.delay = [](int) {};
+    o.print = [](std::string_view) {};
+    o.before_write = [&] {
+        second = start(bin_dir() / "SETUP.EXE", dir.path());
+        // Time enough for it to start and reach the lock (wine starts a
+        // program in a few hundred milliseconds, a loaded machine slower).
+        waited = WaitForSingleObject(second.pi.hProcess, 3000) == WAIT_TIMEOUT;
+    };
+    const int code = setup::run(o);
+    SetCurrentDirectoryW(cwd);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(waited) << "the second setup did not wait for the first";
+    const std::string drawn = read_file(dir / "leerbau.1");
+    expect_drawn(drawn);
+    const Result r = finish(second);
+    EXPECT_EQ(r.code, 0u);
+    // It said that it waits, after a second of waiting.
+    EXPECT_EQ(r.out, as_redirected(setup::kWaitingForLock) + as_redirected(setup::kAlreadyDone));
+    EXPECT_EQ(read_file(dir / "leerbau.1"), drawn);
+    EXPECT_EQ(dir.names(), "leerbau.1");
+}
+
+}  // namespace
