@@ -21,7 +21,7 @@ const runs = 5;
 const SLOW = { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 };
 
 // Runs in the page before its scripts: notes the moments the program
-// reaches the prompt and draws a whole menu, and counts every timer and
+// has drawn its prompt and a whole menu, and counts every timer and
 // animation frame callback.
 function instrument() {
     const marks = { prompt: -1, menu: -1, enter: -1, callbacks: 0, compiled: -1, stored: -1, started: -1 };
@@ -76,12 +76,13 @@ function instrument() {
                 get: () => state,
                 set(s) {
                     state = s;
-                    if (s === 'prompt' && marks.prompt < 0) marks.prompt = performance.now();
                 },
             });
             const draw = m.leerbauDraw;
             m.leerbauDraw = (...args) => {
                 draw(...args);
+                // The prompt counts once it is on the screen.
+                if (state === 'prompt' && marks.prompt < 0) marks.prompt = performance.now();
                 if (state === 'scanner' && marks.menu < 0 && menuDrawn()) marks.menu = performance.now();
             };
         },
