@@ -143,8 +143,11 @@ struct Pty {
     }
 };
 
-// The first full screen in each colour mode: the bytes up to the frame's
-// last corner (the frame goes out in one write; the clock ticks later).
+// The first full screen in each colour mode: the bytes after the start-up
+// query up to the frame's last corner (the frame goes out in one write; the
+// clock ticks later), and the time from the query to that corner. Once on a
+// terminal that does not answer (the bound), once answering as mosh and GNU
+// screen do (no repeat) and once as xterm does (the repeat done).
 void bench_first_screens(const std::string& bin, const std::string& dir) {
     const struct {
         const char* name;
@@ -155,17 +158,37 @@ void bench_first_screens(const std::string& bin, const std::string& dir) {
         {"true colour (COLORTERM=truecolor)", {"COLORTERM=truecolor"}},
         {"no colour (NO_COLOR=1)", {"NO_COLOR=1"}},
     };
-    std::printf("First full screen by colour mode   (target: at most 4500 bytes in 256 colours)\n");
+    const struct {
+        const char* name;
+        const char* answer;
+    } terminals[] = {
+        {"no answer", nullptr},
+        {"no repeat", "\x1b[2;2R"},
+        {"repeats", "\x1b[?25;1$y\x1b[?7;1$y\x1b[2;3R"},
+    };
+    std::printf(
+        "First full screen by colour mode, bytes (and ms from the query) for a terminal\n"
+        "that does not answer / answers without a repeat / does the repeat\n"
+        "   (target: at most ncurses' bytes, see curses_bench)\n");
     for (const auto& m : modes) {
-        testutil::PtySession::Options o;
-        o.dir = dir;
-        o.env = m.env;
-        testutil::PtySession s(bin, {"-h"}, o);
-        s.wait_for("╝", 5);
-        s.pump(0.02);  // the rest of the last row
-        std::printf("  %-36s %zu bytes\n", m.name, s.output().size());
-        s.signal(SIGTERM);
-        s.wait_exit(2);
+        std::printf("  %-36s", m.name);
+        for (const auto& t : terminals) {
+            testutil::PtySession::Options o;
+            o.dir = dir;
+            o.env = m.env;
+            testutil::PtySession s(bin, {"-h"}, o);
+            s.wait_for("\x1b[6n", 5);
+            const double asked = now_s();
+            const size_t from = s.output().size();
+            if (t.answer != nullptr) s.type(t.answer);
+            s.wait_for("╝", 5, from);
+            const double drawn = now_s();
+            s.pump(0.02);  // the rest of the last row
+            std::printf(" %5zu (%5.1f)", s.output().size() - from, 1000 * (drawn - asked));
+            s.signal(SIGTERM);
+            s.wait_exit(2);
+        }
+        std::printf("\n");
     }
 }
 
@@ -325,7 +348,8 @@ int main(int argc, char** argv) {
             return false;
         },
         0.5);
-    std::printf("Start to first full screen: %.1f ms\n", 1000 * (first_at - started));
+    std::printf("Start to first full screen, a terminal that does not answer: %.1f ms\n",
+                1000 * (first_at - started));
 
     const double cpu0 = cpu_of(t.pid);
     const long sw0 = switches_of(t.pid);

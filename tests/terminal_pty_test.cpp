@@ -10,19 +10,26 @@
 // however far the scanner's own menu has come.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "pty_session.h"
 #include "run_program.h"
+#include "stalled_fuse.h"
+#include "term_query.h"
 #include "terminal.h"
 #include "text.h"
 #include "vt_screen.h"
@@ -159,9 +166,11 @@ TEST(TerminalPty, TakingTheScreen) {
     auto s = spawn_helper("keys");
     wait_drawn(*s);
     const std::string& tty = s->output();
-    // Auto-wrap off before the first cell, cursor hidden, the screen cleared;
-    // no alternate screen, so that the last screen stays after the end.
-    EXPECT_EQ(tty.find("\x1b[?7l"), 0u) << tty;
+    // The query about the terminal first (its modes as found), then
+    // auto-wrap off before the first cell, cursor hidden, the screen
+    // cleared; no alternate screen, so that the last screen stays after the
+    // end.
+    EXPECT_EQ(tty.find(std::string(con::term_query()) + "\x1b[?7l"), 0u) << tty;
     EXPECT_NE(tty.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(tty.find("\x1b[?25l"), std::string::npos);
     EXPECT_EQ(tty.find("\x1b[?1049h"), std::string::npos);
@@ -472,6 +481,116 @@ TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
 
 // Without a controlling terminal: the start-up messages still come out; a
 // program that draws says in one line that there is no terminal.
+// Whether `out` holds a repeat (CSI n b).
+bool has_repeat(const std::string& out) {
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t i = at + 2;
+        while (i < out.size() && out[i] >= '0' && out[i] <= '9') ++i;
+        if (i > at + 2 && i < out.size() && out[i] == 'b') return true;
+    }
+    return false;
+}
+
+// The terminal's answer to the start-up query, played by the test: a
+// repeat only where the terminal did one (and its terminfo entry lists
+// it), the cursor and auto-wrap given back as reported, else shown and on.
+// An answer that is garbage, late or missing costs at most the bound, and
+// none of it reaches the program as keys.
+TEST(TerminalPty, StartUpQuery) {
+    const struct {
+        const char* name;
+        const char* term;
+        const char* answer;  // null: no answer at all
+        double after;        // seconds after the query
+        bool repeats;
+        const char* given_back;
+    } cases[] = {
+        {"repeat done, modes set", "xterm-256color", "\x1b[?25;1$y\x1b[?7;1$y\x1b[2;3R", 0, true,
+         "\x1b[?7h\x1b[?25h"},
+        {"repeat ignored (mosh, screen)", "xterm-256color", "\x1b[2;2R", 0, false,
+         "\x1b[?7h\x1b[?25h"},
+        {"cursor hidden, auto-wrap off", "xterm", "\x1b[?25;2$y\x1b[?7;2$y\x1b[2;2R", 0, false,
+         "\x1b[?7l\x1b[?25l"},
+        {"no terminfo entry: no repeat", "leerbau-unknown-256color", "\x1b[?25;2$y\x1b[2;3R", 0,
+         false, "\x1b[?7h\x1b[?25l"},
+        {"no answer", "xterm-256color", nullptr, 0, false, "\x1b[?7h\x1b[?25h"},
+        {"garbage", "xterm-256color", "q\rs\x1b[A\x1b[?25;9$y\x1b[1;2R\x1b[9;9R", 0, false,
+         "\x1b[?7h\x1b[?25h"},
+        {"late", "xterm-256color", "\x1b[?25;2$y\x1b[?7;2$y\x1b[2;3R", 1.0, false,
+         "\x1b[?7h\x1b[?25h"},
+    };
+    constexpr double kBound = 0.25;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtySession::Options o;
+        o.env = {"LEERBAU_TERM_HELPER=keys", std::string("TERM=") + c.term};
+        o.stdout_to_pipe = true;
+        o.argv0 = "term-helper";
+        PtySession s("/proc/self/exe", {}, o);
+        ASSERT_TRUE(s.wait_for(std::string(con::term_query()), kPatience)) << s.output();
+        const double asked = testutil::now_s();
+        const size_t query_end = s.output().size();
+        if (c.answer != nullptr && c.after == 0) s.type(c.answer);
+        ASSERT_TRUE(s.wait_for("Leerbau", kPatience, query_end)) << s.output();
+        // Not a timing figure: only that the bound holds, with room for a
+        // loaded machine.
+        EXPECT_LT(testutil::now_s() - asked, kBound + 2.0);
+        if (c.answer != nullptr && c.after > 0) {
+            while (testutil::now_s() < asked + c.after) s.pump(0.05);
+            s.type(c.answer);
+        }
+        s.settle(0.3);
+        EXPECT_EQ(s.stdout_text(), "") << "the answer was read as keys";
+        EXPECT_EQ(has_repeat(s.output().substr(query_end)), c.repeats) << s.output();
+        const size_t drawn = s.output().size();
+        s.type("q");
+        ASSERT_TRUE(s.wait_exit(kPatience));
+        ASSERT_TRUE(WIFEXITED(s.status()));
+        EXPECT_EQ(s.stdout_text(), "113\n");  // the "q", and only it
+        const std::string tail = s.output().substr(drawn);
+        EXPECT_EQ(tail.substr(tail.size() - std::min(tail.size(), std::strlen(c.given_back))),
+                  c.given_back)
+            << tail;
+    }
+}
+
+// A terminfo entry that never opens (a FIFO), or a terminfo directory on a
+// file system that never answers (a hung NFS home), costs at most its bound:
+// the screen comes, as on a terminal without an entry, and the program ends
+// as usual with the terminal given back.
+TEST(TerminalPty, TerminfoThatBlocksDoesNotHoldUpTheScreen) {
+    for (const bool hung_mount : {false, true}) {
+        SCOPED_TRACE(hung_mount ? "a file system that does not answer" : "a FIFO");
+        testutil::TempDir dir;
+        const auto terminfo = dir.path() / "terminfo";
+        std::filesystem::create_directories(terminfo / "l");
+        std::optional<PtySession> s;  // ends after the mount, which wakes whatever waits on it
+        std::unique_ptr<testutil::StalledFuse> fuse;
+        if (hung_mount) {
+            std::string why;
+            if (!testutil::isolate_mounts(why)) GTEST_SKIP() << why;
+            fuse = std::make_unique<testutil::StalledFuse>(terminfo.string());
+            if (!fuse->ok()) GTEST_SKIP() << fuse->why();
+        } else {
+            ASSERT_EQ(mkfifo((terminfo / "l" / "leerbau-stuck").c_str(), 0600), 0);
+        }
+        PtySession::Options o;
+        o.env = {"LEERBAU_TERM_HELPER=keys", "TERM=leerbau-stuck", "TERMINFO=" + terminfo.string()};
+        o.stdout_to_pipe = true;
+        o.argv0 = "term-helper";
+        s.emplace("/proc/self/exe", std::vector<std::string>{}, o);
+        ASSERT_TRUE(s->wait_for("Leerbau", kPatience)) << s->output();
+        if (hung_mount) {
+            EXPECT_GT(fuse->requests(), 0) << "the entry was not looked for there";
+        }
+        s->type("q");
+        ASSERT_TRUE(s->wait_exit(kPatience));
+        EXPECT_TRUE(WIFEXITED(s->status()));
+        EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
+        fuse.reset();
+    }
+}
+
 TEST(NoTerminal, MessageAndExitCode) {
     struct {
         const char* name;

@@ -107,13 +107,18 @@ int terminal_row(int row, int term_rows) {
     return row;
 }
 
-std::string restore_sequence(int below, int term_rows, int col) {
+std::string restore_sequence(int below, int term_rows, int col, FoundModes found) {
+    const char* wrap = found.autowrap ? "\x1b[?7h" : "\x1b[?7l";
+    const char* cursor = found.cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
     char buf[64];
-    if (below <= 0) return "\x18\x1b[0m\x1b[?7h\x1b[?25h";  // nothing drawn yet: cursor stays
+    if (below <= 0) {  // nothing drawn yet: the cursor stays
+        std::snprintf(buf, sizeof buf, "\x18\x1b[0m%s%s", wrap, cursor);
+        return buf;
+    }
     const bool past = below > term_rows;
     // CAN first: it ends any sequence that an interrupted write left open.
-    std::snprintf(buf, sizeof buf, "\x18\x1b[%d;%dH\x1b[0m%s\x1b[?7h\x1b[?25h",
-                  past ? term_rows : below, past ? 1 : col, past ? "\r\n" : "");
+    std::snprintf(buf, sizeof buf, "\x18\x1b[%d;%dH\x1b[0m%s%s%s", past ? term_rows : below,
+                  past ? 1 : col, past ? "\r\n" : "", wrap, cursor);
     return buf;
 }
 

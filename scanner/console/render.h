@@ -2,10 +2,10 @@
 // (the front buffer) and, given the screen model (the back buffer), writes
 // only the cells that differ: a cursor move only where the next cell is not
 // adjacent, an attribute only where it differs from the last one sent. A
-// frame that changes nothing produces no bytes at all. Where the terminal
-// has them (terminfo.h), a run of equal cells goes out as one character and
-// a repeat (REP), and a run of blanks as an erase of N characters in the
-// current background (ECH, with bce).
+// frame that changes nothing produces no bytes at all. Where `caps` allow
+// them, a run of equal cells goes out as one character and a repeat (REP),
+// and a run of blanks as an erase of N characters in the current background
+// (ECH, with bce); without them only cursor placement, SGR and characters.
 //
 // It is a pure part: it appends bytes to a string and never touches a file.
 #pragma once
@@ -46,13 +46,21 @@ std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode);
 // the frame's side walls) gives way to row 25.
 int terminal_row(int row, int term_rows);
 
+// The modes that the terminal is given back with: as it reported them at
+// start-up (term_query.h), else auto-wrap on and the cursor shown, as most
+// terminals start.
+struct FoundModes {
+    bool autowrap = true;
+    bool cursor_shown = true;
+};
+
 // What gives the terminal back: the cursor on column `col` of terminal row
 // `below` (the row under the last text, or where the output stopped),
-// attributes reset, auto-wrap on, the cursor shown. If `below` lies past the
-// last row, the cursor goes to the last row and a line end after the reset
-// starts a clean line. With `below` 0 (nothing drawn yet) the cursor stays
-// where it is.
-std::string restore_sequence(int below, int term_rows, int col = 1);
+// attributes reset, auto-wrap and the cursor as `found`. If `below` lies
+// past the last row, the cursor goes to the last row and a line end after
+// the reset starts a clean line. With `below` 0 (nothing drawn yet) the
+// cursor stays where it is.
+std::string restore_sequence(int below, int term_rows, int col = 1, FoundModes found = {});
 
 // The notice shown instead of the screen while the terminal is too small,
 // one string per terminal row, each at most `cols` columns wide (UTF-8).

@@ -41,6 +41,8 @@
 #include "render.h"
 #include "sys.h"
 #include "term_check.h"
+#include "term_query.h"
+#include "terminfo.h"
 #include "text.h"
 #include "tty.h"
 #include "worker.h"
@@ -53,6 +55,20 @@ constexpr int kExitNoTerminal = 1;  // the screen was to be drawn, but there is 
 constexpr int kExitHangUp = 2;      // the terminal went away (and SIGHUP is ignored)
 constexpr size_t kMaxQueuedKeys = 4096;
 constexpr int kCtrlL = 12;  // repaints the whole screen, as in curses programs
+// How long the start-up query waits for the terminal's answer: a terminal
+// answers within a round trip; one that does not answer costs this once.
+constexpr int kQueryBoundMs = 250;
+// How long the terminfo entry may take to read: a local file takes well
+// under a millisecond.
+constexpr int kTerminfoBoundMs = 500;
+
+// The modes to give back: as the terminal reported them, else the usual.
+FoundModes found_modes(const TermReport& r) {
+    FoundModes m;
+    m.autowrap = r.wrap != ModeState::reset;
+    m.cursor_shown = r.cursor != ModeState::reset;
+    return m;
+}
 
 int64_t mono_ns() {
     timespec ts{};
@@ -188,6 +204,11 @@ class TerminalConsole : public Console {
   protected:
     void take_screen() override {
         std::fflush(stdout);
+        // The terminfo entry is read before the terminal is even opened, and
+        // given up at a bound: a file there that does not answer must not
+        // leave a raw, blank terminal, nor hold up the start (nor a child
+        // stuck on it keep the terminal open).
+        const TermCaps listed = term_caps_within(std::getenv("TERM"), kTerminfoBoundMs);
         const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) no_terminal(program_, errno);
         require_drawing_term(program_);  // before any mode or byte reaches the terminal
@@ -219,12 +240,29 @@ class TerminalConsole : public Console {
             tty::give_back(true);  // nothing to undo but the descriptor
             no_terminal(program_, e);
         }
+        // Asked with the modes raw, so that the answer is never echoed.
+        std::string typed;
+        const TermReport report = query_terminal(fd, kQueryBoundMs, typed);
+        found_ = found_modes(report);
+        set_restore(0);
+        // A repeat only where the entry lists it and the terminal did one;
+        // never an erase in the current colour (bce), which no answer can
+        // show: a cursor report tells where the cursor is, not the colour
+        // of the cells.
+        TermCaps caps;
+        caps.rep = listed.rep && report.rep;
         renderer_.emplace(color_mode_from_env(std::getenv("TERM"), std::getenv("COLORTERM"),
                                               std::getenv("NO_COLOR")),
-                          text::locale_is_utf8(), term_caps(std::getenv("TERM")));
+                          text::locale_is_utf8(), caps);
         read_size();
         need_modes_ = true;
         out::hold_errors();  // until the screen is given back
+        if (!typed.empty()) {
+            decoded_.clear();
+            decoder_.feed(typed, decoded_);
+            queue_decoded();
+            last_byte_ = mono_ns();
+        }
     }
 
   private:
@@ -252,7 +290,7 @@ class TerminalConsole : public Console {
         const int trow =
             y > kRows ? terminal_row(kRows, term_rows_) + 1 : terminal_row(y, term_rows_);
         const int col = y > kRows ? 1 : screen_.x();
-        if (trow > 0) tty::set_restore(restore_sequence(trow, term_rows_, col));
+        if (trow > 0) tty::set_restore(restore_sequence(trow, term_rows_, col, found_));
         tty::give_back(true);
         return trow > 0 && col > 1;
     }
@@ -419,7 +457,9 @@ class TerminalConsole : public Console {
         renderer_->invalidate();  // the screen returns whole when there is room
     }
 
-    void set_restore(int below) { tty::set_restore(restore_sequence(below, term_rows_)); }
+    void set_restore(int below) {
+        tty::set_restore(restore_sequence(below, term_rows_, 1, found_));
+    }
 
     void write_tty(const std::string& s) {
         const char* p = s.data();
@@ -454,6 +494,7 @@ class TerminalConsole : public Console {
 
     std::string program_ = "scanner";
     termios raw_{};
+    FoundModes found_;
     std::optional<Renderer> renderer_;
     KeyDecoder decoder_;
     std::vector<int> decoded_;

@@ -1,5 +1,14 @@
 #include "terminfo.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,20 +33,97 @@ int le16(std::string_view s, size_t at) {
     return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
+// The entry's bytes; empty unless `path` is a regular file. Opened without
+// waiting and checked before it is read: a FIFO or a device of that name
+// would otherwise block the start (or act on being opened).
 std::string read_entry(const std::string& path) {
     std::string bytes;
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
-    if (fp == nullptr) return bytes;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0 && bytes.size() < kMaxEntry) {
-        bytes.append(buf, n);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return bytes;
     }
-    std::fclose(fp);
+    char buf[4096];
+    while (bytes.size() < kMaxEntry) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return bytes;
 }
 
+int64_t mono_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The child's answer in one byte: bit 0 says it is one, then bce and rep.
+constexpr char kAnswered = 1;
+constexpr char kHasBce = 2;
+constexpr char kHasRep = 4;
+
+[[noreturn]] void look_up_in_child(const char* term, int answer) {
+    // Nothing of the program's stays open here: a child stuck on a file
+    // system must not keep a pipe or a file of the program's from closing.
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (null >= 0 && null != fd) dup2(null, fd);
+    }
+    const TermCaps c = term_caps(term);
+    const char b = static_cast<char>(kAnswered | (c.bce ? kHasBce : 0) | (c.rep ? kHasRep : 0));
+    [[maybe_unused]] const ssize_t n = ::write(answer, &b, 1);
+    _exit(0);
+}
+
 }  // namespace
+
+TermCaps term_caps_within(const char* term, int bound_ms) {
+    if (term == nullptr || term[0] == '\0') return {};
+    int p[2];
+    if (pipe(p) != 0) return term_caps(term);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        look_up_in_child(term, p[1]);
+    }
+    ::close(p[1]);
+    if (pid < 0) {
+        ::close(p[0]);
+        return term_caps(term);  // no child to be had: the non-blocking opens must do
+    }
+    TermCaps caps;
+    char b = 0;
+    bool answered = false;
+    const int64_t end = mono_ms() + bound_ms;
+    for (int64_t left = bound_ms; left > 0; left = end - mono_ms()) {
+        pollfd pfd{p[0], POLLIN, 0};
+        const int r = poll(&pfd, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR) continue;
+        answered = r > 0 && ::read(p[0], &b, 1) == 1 && (b & kAnswered) != 0;
+        break;
+    }
+    ::close(p[0]);
+    if (answered) {
+        caps.bce = (b & kHasBce) != 0;
+        caps.rep = (b & kHasRep) != 0;
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return caps;
+    }
+    // Given up: killed, and reaped if it dies at once (one stuck in the
+    // kernel ends when the file system lets it go).
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 20 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+        timespec pause{0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+    return caps;
+}
 
 TermCaps term_caps_from_entry(std::string_view e) {
     TermCaps caps;

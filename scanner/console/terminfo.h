@@ -21,7 +21,15 @@ TermCaps term_caps_from_entry(std::string_view entry);
 
 // The entry of terminal `term` found where the curses library looks
 // ($TERMINFO, ~/.terminfo, $TERMINFO_DIRS, /etc/terminfo, /lib/terminfo,
-// /usr/share/terminfo); none when TERM is unset, odd or not found.
+// /usr/share/terminfo); none when TERM is unset, odd or not found. Only a
+// regular file counts, and it is opened without waiting: a FIFO or a device
+// of that name is passed over at once.
 TermCaps term_caps(const char* term);
+
+// term_caps(), looked up in a child process that is given up after
+// `bound_ms`: a terminfo directory on a file system that does not answer (a
+// hung NFS home) cannot hold up the start; none then. Where no child can be
+// made, looked up here.
+TermCaps term_caps_within(const char* term, int bound_ms);
 
 }  // namespace con
