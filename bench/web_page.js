@@ -21,11 +21,31 @@ const runs = 5;
 const SLOW = { offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 };
 
 // Runs in the page before its scripts: notes the moments the program
-// reaches the prompt and draws a whole menu, and counts every timer and
+// has drawn its prompt and a whole menu, and counts every timer and
 // animation frame callback.
 function instrument() {
-    const marks = { prompt: -1, menu: -1, enter: -1, callbacks: 0 };
+    const marks = { prompt: -1, menu: -1, enter: -1, callbacks: 0, compiled: -1, stored: -1, started: -1 };
     window.__bench = marks;
+    // Where the load's time goes: the wasm compiled, the storage's first
+    // answer, the program instantiated.
+    const compile = WebAssembly.compileStreaming;
+    WebAssembly.compileStreaming = (...a) => compile(...a).then((m) => {
+        if (marks.compiled < 0) marks.compiled = performance.now();
+        return m;
+    });
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = (...a) => instantiate(...a).then((i) => {
+        if (marks.started < 0) marks.started = performance.now();
+        return i;
+    });
+    const open = IDBFactory.prototype.open;
+    IDBFactory.prototype.open = function (...a) {
+        const req = open.apply(this, a);
+        req.addEventListener('success', () => {
+            if (marks.stored < 0) marks.stored = performance.now();
+        });
+        return req;
+    };
     for (const name of ['setTimeout', 'setInterval']) {
         const original = window[name];
         window[name] = (fn, ...rest) => original((...a) => {
@@ -56,12 +76,13 @@ function instrument() {
                 get: () => state,
                 set(s) {
                     state = s;
-                    if (s === 'prompt' && marks.prompt < 0) marks.prompt = performance.now();
                 },
             });
             const draw = m.leerbauDraw;
             m.leerbauDraw = (...args) => {
                 draw(...args);
+                // The prompt counts once it is on the screen.
+                if (state === 'prompt' && marks.prompt < 0) marks.prompt = performance.now();
                 if (state === 'scanner' && marks.menu < 0 && menuDrawn()) marks.menu = performance.now();
             };
         },
@@ -118,8 +139,9 @@ async function visit(browser, url, mark, { slow = false, files = null } = {}) {
     await page.goto(url);
     await h.waitFor(page, mark, undefined, 60000);
     const ms = await page.evaluate(mark);
+    const steps = await page.evaluate(() => window.__bench);
     await cdp.detach();
-    return { page, ms };
+    return { page, ms, steps };
 }
 
 const atPrompt = () => window.__bench.prompt >= 0 && window.__bench.prompt;
@@ -141,6 +163,7 @@ const bareDrawn = () => window.__drawn;
     let prompt;
 
     const loads = [first.ms];
+    const steps = [];
     const bares = [];
     const menus = [];
     for (let run = 0; run < runs; ++run) {
@@ -149,7 +172,10 @@ const bareDrawn = () => window.__drawn;
         if (run === runs - 1) var bareIdle = await idle(bare.page, idleSeconds);
         await bare.page.close();
         const v = run === 0 ? null : await visit(b.browser, b.url, atPrompt);
-        if (v) loads.push(v.ms);
+        if (v) {
+            loads.push(v.ms);
+            steps.push(v.steps);
+        }
         const page = v ? v.page : await visit(b.browser, b.url, atPrompt).then((x) => x.page);
         // A prompt that has run nothing yet, as a visitor finds it.
         if (run === 0) prompt = await idle(page, idleSeconds);
@@ -179,6 +205,9 @@ const bareDrawn = () => window.__drawn;
     const ratio = (a, c) => `${(a / c).toFixed(2)} times the bare page`;
     console.log(`navigation to prompt: first visit ${ms(loads[0])}, median of ${loads.length} ${ms(median(loads))}; ` +
                 `bare canvas page ${ms(median(bares))}: ${ratio(median(loads), median(bares))} (goal at most 1.5)`);
+    const step = (k) => ms(median(steps.map((x) => x[k])));
+    console.log(`  of which (medians): wasm compiled at ${step('compiled')}, storage first answered at ${step('stored')}, ` +
+                `program instantiated at ${step('started')}`);
     console.log(`on a slow link (1.6 Mbit/s, 150 ms): prompt ${ms(slowPage.ms)}, bare page ${ms(slowBare.ms)}: ` +
                 `${ratio(slowPage.ms, slowBare.ms)}`);
     console.log(`"scanner" Enter to whole menu: first ${ms(menus[0])}, median of ${runs} ${ms(median(menus))} (target at most 300 ms)`);

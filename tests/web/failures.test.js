@@ -37,6 +37,8 @@ test('a page that cannot start says why, in German, where the screen would be', 
         }, /leerbau\.wasm ist beschädigt/],
         ['the program script missing', { file: 'leerbau.js', respond: { status: 404, body: '' } },
             /leerbau\.js fehlt auf dem Server/],
+        ['the boot script missing', { file: 'boot.js', respond: { status: 404, body: '' } },
+            /boot\.js fehlt auf dem Server/],
         ['no WebAssembly', { before: () => delete window.WebAssembly }, /kann kein WebAssembly/],
     ];
     for (const [what, c, want] of cases) {

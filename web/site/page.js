@@ -610,57 +610,9 @@
         return 'leerbau.wasm ließ sich nicht laden (keine Verbindung?). Bitte neu laden.';
     }
 
-    // The wasm, asked for at once (the preload link has begun to fetch it)
-    // and compiled while it streams in, while the browser still reads the
-    // program's script; from plain bytes where the server does not say
-    // application/wasm or the browser cannot stream.
-    function compileWasm() {
-        return fetch('leerbau.wasm', { credentials: 'same-origin' }).then((r) => {
-            if (!r.ok) throw { status: r.status };
-            const bytes = () => r.arrayBuffer().then((b) => WebAssembly.compile(b));
-            if (!WebAssembly.compileStreaming) return bytes();
-            return WebAssembly.compileStreaming(r.clone()).catch((e) => {
-                if (e instanceof WebAssembly.CompileError) throw e;
-                return bytes();
-            });
-        });
-    }
-    const wasm = typeof WebAssembly === 'object' ? compileWasm() : null;
-    if (wasm) wasm.catch(() => {});  // said when the program asks for it
-
-    // Opens the browser's storage once, bounded in time, to tell its
-    // failures apart: 0 it answered, 1 there is none, 2 it refused, 3 it
-    // did not answer within `timeoutMs`. Begun at once, beside the load.
-    let probe = null;
-    function probeStorage(name, timeoutMs) {
-        if (probe) return probe;
-        probe = new Promise((resolve) => {
-            let idb = null;
-            try {
-                idb = window.indexedDB;
-            } catch (e) {
-                return resolve(2);
-            }
-            if (!idb) return resolve(1);
-            setTimeout(() => resolve(3), timeoutMs);
-            try {
-                // No version: a new database stays for emscripten to set up.
-                const req = idb.open(name);
-                req.onsuccess = () => {
-                    req.result.close();
-                    resolve(0);
-                };
-                req.onerror = (e) => {
-                    e.preventDefault();
-                    resolve(2);
-                };
-            } catch (e) {
-                resolve(2);
-            }
-        });
-        return probe;
-    }
-    probeStorage('/leerbau', 4000);
+    // The wasm's compile and the storage's first open, begun by boot.js,
+    // which has run before this script.
+    const boot = window.leerbauBoot || null;
 
     window.addEventListener('error', (e) => {
         // A script of the page that did not load.
@@ -682,10 +634,10 @@
             heap = memory;
         },
         leerbauDraw: draw,
-        leerbauProbeStorage: probeStorage,
+        leerbauProbeStorage: boot && boot.probeStorage,
         // The module compiled as it came in, now given its imports.
         instantiateWasm(imports, done) {
-            wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+            boot.wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
                 .catch((e) => fail(loadFailure(e)));
             return {};
         },
@@ -726,7 +678,10 @@
         },
     });
 
-    if (typeof WebAssembly !== 'object') {
+    if (!boot) {
+        fail('Die Seite ist unvollständig: boot.js fehlt auf dem Server. Bitte später neu laden.');
+        window.Module.instantiateWasm = () => ({});
+    } else if (typeof WebAssembly !== 'object') {
         fail('Dieser Browser kann kein WebAssembly: der Leerbau-Scanner läuft hier nicht. ' +
              'Ein neuerer Browser kann es.');
         window.Module.instantiateWasm = () => ({});
