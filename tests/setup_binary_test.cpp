@@ -4,10 +4,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include "child.h"
 #include "countfile.h"
 #include "messages.h"
+#include "pty_session.h"
 #include "run_program.h"
 #include "setup.h"
 
@@ -52,26 +51,14 @@ Outcome run(const std::string& bin, const std::vector<std::string>& args, const 
             std::chrono::seconds deadline_after = std::chrono::seconds(20)) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        const int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(in, 0);
-        ::dup2(pipefd[1], 1);
-        ::dup2(pipefd[1], 2);
-        ::close(pipefd[0]);
-        ::setenv("LC_ALL", lc_all, 1);
-        if (file_size_limit) {
-            const rlimit lim{*file_size_limit, *file_size_limit};
-            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(125);
-        }
-        std::vector<char*> argv{const_cast<char*>(bin.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(bin.c_str(), argv.data());
-        ::_exit(127);
-    }
+    testutil::Child child;
+    child.argv = {bin};
+    child.argv.insert(child.argv.end(), args.begin(), args.end());
+    child.dir = dir;
+    child.fd_from[1] = child.fd_from[2] = pipefd[1];
+    child.lc_all = lc_all;
+    child.file_size_limit = file_size_limit;
+    const pid_t pid = testutil::spawn(child);
     ::close(pipefd[1]);
     Outcome r;
     const auto deadline = std::chrono::steady_clock::now() + deadline_after;
@@ -186,23 +173,18 @@ TEST(SetupFileSizeLimit, MessageToAFileBeyondTheLimit) {
         write_file(out, std::string(c.already, 'x'));
         int err[2];
         ASSERT_EQ(::pipe(err), 0);
-        const pid_t pid = ::fork();
+        const int appended = ::open(out.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(appended, 0);
+        testutil::Child child;
+        child.argv = {SETUP_BIN};
+        child.dir = dir.path();
+        child.fd_from[1] = appended;
+        child.fd_from[2] = err[1];
+        child.file_size_limit = c.limit;
+        child.default_signals = {SIGXFSZ};
+        const pid_t pid = testutil::spawn(child);
         ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int o = ::open(out.c_str(), O_WRONLY | O_APPEND);
-            const int in = ::open("/dev/null", O_RDONLY);
-            if (o < 0 || in < 0 || ::chdir(dir.path().c_str()) != 0) _exit(126);
-            ::dup2(in, 0);
-            ::dup2(o, 1);
-            ::dup2(err[1], 2);
-            ::close(err[0]);
-            ::signal(SIGXFSZ, SIG_DFL);
-            const rlimit lim{c.limit, c.limit};
-            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);
-            ::setenv("LC_ALL", "C.UTF-8", 1);
-            ::execl(SETUP_BIN, SETUP_BIN, nullptr);
-            _exit(127);
-        }
+        ::close(appended);
         ::close(err[1]);
         std::string said;
         char buf[256];
@@ -273,20 +255,13 @@ Running start_setup(const fs::path& dir, bool stderr_closed) {
     Running r;
     int p[2];
     if (::pipe(p) != 0) return r;
-    r.pid = ::fork();
-    if (r.pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
-        ::dup2(null, 0);
-        ::dup2(p[1], 1);
-        ::dup2(null, 2);
-        if (stderr_closed) ::close(2);
-        ::close_range(3, ~0U, 0);  // above all no end of the test's own pipes
-        ::signal(SIGINT, SIG_DFL);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::execl(SETUP_BIN, SETUP_BIN, nullptr);
-        _exit(127);
-    }
+    testutil::Child child;  // no end of the test's own pipes stays open in it
+    child.argv = {SETUP_BIN};
+    child.dir = dir;
+    child.fd_from[1] = p[1];
+    if (stderr_closed) child.fds[2] = std::nullopt;
+    child.default_signals = {SIGINT};
+    r.pid = testutil::spawn(child);
     ::close(p[1]);
     r.out = p[0];
     return r;
@@ -394,44 +369,15 @@ TEST(SetupLock, HeldByAnotherProgram) {
 TEST(ClosedStandardStreams, ScannerStandardErrorIsNotTheTerminal) {
     testutil::TempDir dir;
     write_file(dir.path() / countfile::kName, "7\n");
-    int master = -1, slave = -1;
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setsid();
-        ::ioctl(slave, TIOCSCTTY, 0);
-        if (::chdir(dir.path().c_str()) != 0) _exit(126);
-        ::dup2(slave, 0);
-        ::dup2(slave, 1);
-        ::close(2);
-        ::close(slave);
-        ::close(master);
-        ::setenv("TERM", "xterm", 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        ::execl(SCANNER_BIN, SCANNER_BIN, "-h", nullptr);
-        _exit(127);
-    }
-    ::close(slave);
-    std::string screen;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (screen.find("tarten") == std::string::npos && std::chrono::steady_clock::now() < end) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        screen.append(buf, static_cast<size_t>(n));
-    }
-    EXPECT_NE(screen.find("tarten"), std::string::npos) << "no menu";
-    EXPECT_EQ(fd_target(pid, 2), "/dev/null");
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(master);
+    testutil::PtySession::Options o;
+    o.dir = dir.path().string();
+    o.env = {"TERM=xterm"};
+    o.stderr_closed = true;
+    testutil::PtySession s(SCANNER_BIN, {"-h"}, o);
+    EXPECT_TRUE(s.wait_for("tarten", 10)) << "no menu";
+    EXPECT_EQ(fd_target(s.pid(), 2), "/dev/null");
+    s.signal(SIGTERM);
+    s.wait_exit(10);
 }
 
 // After setup the scanner accepts the file. Without a terminal it may end

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,13 @@ struct Child {
     std::string lc_all = "C.UTF-8";  // the child's LC_ALL
     std::vector<std::string> env;    // "NAME=value" added to its environment
     std::string argv0;               // its argv[0], if not argv[0]'s path
+    // For each of descriptors 0, 1 and 2: if not -1, a descriptor of the
+    // test put there instead of what `fds` says (the end of a pipe the test
+    // reads, a file it opened for appending).
+    int fd_from[3] = {-1, -1, -1};
+    // Signals given back their default action, as a shell starts a program,
+    // whatever the test process does with them.
+    std::vector<int> default_signals;
 };
 
 // Forks and execs; the child has a session of its own and the environment
@@ -59,11 +67,15 @@ inline pid_t spawn(const Child& c) {
     setsid();
     if (chdir(c.dir.c_str()) != 0) _exit(126);
     // Everything is opened above 9 (and above the release pipe, which must
-    // stay) first, then moved into place, so that a closed descriptor is not
-    // filled by the opening of another.
-    const int base = c.release[0] >= 10 ? c.release[0] + 1 : 10;
+    // stay, and the test's own descriptors) first, then moved into place, so
+    // that a closed descriptor is not filled by the opening of another.
+    int base = c.release[0] >= 10 ? c.release[0] + 1 : 10;
+    for (const int from : c.fd_from) base = from >= base ? from + 1 : base;
     for (int fd = 0; fd < 3; ++fd) {
-        if (!c.fds[fd]) continue;
+        if (c.fd_from[fd] >= 0 && dup2(c.fd_from[fd], base + fd) != base + fd) _exit(125);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        if (!c.fds[fd] || c.fd_from[fd] >= 0) continue;
         const char* path = c.fds[fd]->empty() ? "/dev/null" : c.fds[fd]->c_str();
         const int got = open(path, fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (got < 0 || dup2(got, base + fd) != base + fd) _exit(125);
@@ -71,8 +83,10 @@ inline pid_t spawn(const Child& c) {
     }
     for (int fd = 0; fd < 3; ++fd) {
         close(fd);
-        if (c.fds[fd] && (dup2(base + fd, fd) != fd || close(base + fd) != 0)) _exit(125);
+        const bool placed = c.fds[fd] || c.fd_from[fd] >= 0;
+        if (placed && (dup2(base + fd, fd) != fd || close(base + fd) != 0)) _exit(125);
     }
+    for (const int sig : c.default_signals) signal(sig, SIG_DFL);
     if (c.file_size_limit) {
         const rlimit lim{*c.file_size_limit, *c.file_size_limit};
         if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(125);

@@ -49,6 +49,8 @@ class PtySession {
         bool ignore_sighup = false;
         // If not 0: RLIMIT_NOFILE, and no descriptor but 0, 1 and 2 passed on.
         int max_fds = 0;
+        // Standard error closed, as a program may be started.
+        bool stderr_closed = false;
         // Run in the child, on the pty, instead of `bin` (a benchmark's
         // console code in-process); its result is the exit code.
         std::function<int()> body;
@@ -137,6 +139,7 @@ class PtySession {
             setenv("LC_ALL", "C.UTF-8", 1);
             unsetenv("COLORTERM");
             for (const auto& e : o.env) putenv(strdup(e.c_str()));
+            if (o.stderr_closed) close(2);
             if (o.body) _exit(o.body());
             std::vector<char*> argv{
                 const_cast<char*>(o.argv0.empty() ? bin.c_str() : o.argv0.c_str())};
