@@ -37,6 +37,8 @@ test('a page that cannot start says why, in German, where the screen would be', 
         }, /leerbau\.wasm ist beschädigt/],
         ['the program script missing', { file: 'leerbau.js', respond: { status: 404, body: '' } },
             /leerbau\.js fehlt auf dem Server/],
+        ['the page script missing', { file: 'page.js', respond: { status: 404, body: '' } },
+            /page\.js fehlt auf dem Server/],
         ['the boot script missing', { file: 'boot.js', respond: { status: 404, body: '' } },
             /boot\.js fehlt auf dem Server/],
         ['no WebAssembly', { before: () => delete window.WebAssembly }, /kann kein WebAssembly/],
@@ -50,7 +52,8 @@ test('a page that cannot start says why, in German, where the screen would be', 
         const text = await statusText(page);
         assert.match(text, want, what);
         assert.equal(await page.$eval('#status', (el) => el.getAttribute('role')), 'alert', what);
-        assert.notEqual(await page.evaluate(() => window.leerbau.state()), 'prompt', what);
+        // Without page.js there is no window.leerbau, and no prompt either.
+        assert.notEqual(await page.evaluate(() => window.leerbau && window.leerbau.state()), 'prompt', what);
         await page.close();
     }
 });

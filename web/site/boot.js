@@ -1,8 +1,20 @@
-// The first of the page's scripts, run in its head before the rest is
-// parsed: asks for the wasm and compiles it while it streams in, and opens
-// the browser's storage, so that both go on while the page's other files
-// load and run. page.js takes them from window.leerbauBoot.
+// The first of the page's scripts to run: at the end of the body, before
+// the deferred ones. Asks for the wasm and compiles it while it streams in,
+// and opens the browser's storage, so that both go on while the page's
+// other files load and run. page.js takes them from window.leerbauBoot.
 'use strict';
+
+// A script of the page that did not load is said where the screen would
+// be. Listening here, before the deferred scripts run, catches page.js
+// itself too, which could not tell of its own absence.
+window.addEventListener('error', (e) => {
+    if (!(e.target instanceof HTMLScriptElement)) return;
+    const status = document.getElementById('status');
+    status.textContent = 'Die Seite ist unvollständig: ' + e.target.getAttribute('src') +
+        ' fehlt auf dem Server. Bitte später neu laden.';
+    status.className = 'fail';
+    status.setAttribute('role', 'alert');
+}, true);
 
 window.leerbauBoot = (function () {
     // The wasm, asked for at once (the preload link has begun to fetch it)

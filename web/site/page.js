@@ -614,14 +614,6 @@
     // which has run before this script.
     const boot = window.leerbauBoot || null;
 
-    window.addEventListener('error', (e) => {
-        // A script of the page that did not load.
-        if (e.target instanceof HTMLScriptElement) {
-            fail('Die Seite ist unvollständig: ' + e.target.getAttribute('src') +
-                 ' fehlt auf dem Server. Bitte später neu laden.');
-        }
-    }, true);
-
     window.Module = {
         leerbauKeys: keys,
         leerbauWake: null,
