@@ -2,17 +2,11 @@
 // full, JavaScript off, and keys while the page loads: each is said on the
 // page in German, and none leaves a black box or a dead prompt.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
 
-let b;
-before(async () => {
-    b = await h.launch();
-});
-after(async () => {
-    await b.close();
-});
+const b = h.browserForFile();
 
 // Answers the requests for `file` with `respond` (puppeteer's form).
 async function intercept(page, file, respond) {

@@ -4,6 +4,7 @@
 // window.leerbau.
 'use strict';
 const assert = require('node:assert/strict');
+const { before, after } = require('node:test');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -49,6 +50,20 @@ async function launch() {
             fs.rmSync(profile, { recursive: true, force: true });
         },
     };
+}
+
+// One browser for the whole test file that calls this at its top: launched
+// before the file's first test and closed after its last. The object is
+// filled in (browser, url, close) once the browser is up.
+function browserForFile() {
+    const b = {};
+    before(async () => {
+        Object.assign(b, await launch());
+    });
+    after(async () => {
+        if (b.close) await b.close();
+    });
+    return b;
 }
 
 // A page of `b`, not yet at the site, with every console error and page
@@ -157,6 +172,6 @@ async function differences(page, ref, varying) {
 }
 
 module.exports = {
-    PROMPT, assert, launch, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
+    PROMPT, assert, launch, browserForFile, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
     referenceScreens, differences,
 };

@@ -3,17 +3,11 @@
 // AltGr characters and pasted text at the prompt, and the prompt's
 // commands in any case.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
 
-let b;
-before(async () => {
-    b = await h.launch();
-});
-after(async () => {
-    await b.close();
-});
+const b = h.browserForFile();
 
 // Sends one key as the browser's input would, and says whether the page
 // kept it from the browser (its default prevented).

@@ -1,19 +1,15 @@
 // The scanner's menu, help page and farewell in the page, cell by cell
 // against the reference screens of the C++ screen tests.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
 
-let b;
 let ref;
-before(async () => {
+before(() => {
     ref = h.referenceScreens();
-    b = await h.launch();
 });
-after(async () => {
-    await b.close();
-});
+const b = h.browserForFile();
 
 // Waits until the page shows `screen` (the cells in `ref.varying` aside)
 // and fails with the differences if it does not.

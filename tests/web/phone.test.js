@@ -2,18 +2,12 @@
 // hardware keyboard. Text comes from the device's keyboard (an IME), the
 // rest from taps on the screen, its buttons and the on-screen keys.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
 const puppeteer = require('../../web/node_modules/puppeteer-core');
 
-let b;
-before(async () => {
-    b = await h.launch();
-});
-after(async () => {
-    await b.close();
-});
+const b = h.browserForFile();
 
 async function phone() {
     const page = await h.blank(b);

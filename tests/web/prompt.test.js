@@ -2,17 +2,11 @@
 // count kept in the browser across a reload, and a browser that keeps
 // nothing.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
 
-let b;
-before(async () => {
-    b = await h.launch();
-});
-after(async () => {
-    await b.close();
-});
+const b = h.browserForFile();
 
 test('the page loads without errors and opens at the prompt with the commands above it', async () => {
     const page = await h.open(b);

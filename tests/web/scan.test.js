@@ -1,16 +1,10 @@
 // One whole scan in the page, in real time (about 80 seconds).
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
 
-let b;
-before(async () => {
-    b = await h.launch();
-});
-after(async () => {
-    await b.close();
-});
+const b = h.browserForFile();
 
 test('a whole scan: the verdict with the stored count, then the farewell and the prompt', { timeout: 300000 }, async () => {
     const page = await h.open(b);

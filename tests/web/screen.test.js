@@ -3,17 +3,11 @@
 // work between blinks, nothing blinking under reduced motion, and a screen
 // that fits any window and follows its pixel density.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
 
-let b;
-before(async () => {
-    b = await h.launch();
-});
-after(async () => {
-    await b.close();
-});
+const b = h.browserForFile();
 
 // Every accessible name of the tree, with its role, in order.
 function flatten(node, out = []) {
