@@ -19,6 +19,9 @@ test('the page loads without errors and opens at the prompt with the commands ab
     const csp = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
     assert.match(csp, /default-src 'none'/);
     assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
+    // Neither falls back to default-src: each must be named.
+    assert.match(csp, /base-uri 'none'/);
+    assert.match(csp, /form-action 'none'/);
 
     // The page and --version name the same release.
     await h.command(page, 'scanner --version');
