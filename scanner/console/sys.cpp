@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "out.h"
+
 namespace con::sys {
 
 namespace {
@@ -79,16 +81,7 @@ int wait_readable(const int* fds, bool* ready, int n, int64_t timeout_ns) {
 }
 
 void wait_writable(int fd) {
-    if (fd < 0) return;
-    if (fd >= FD_SETSIZE) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, -1);
-        return;
-    }
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    ::pselect(fd + 1, nullptr, &set, nullptr, nullptr, nullptr);
+    out::wait_writable(fd);  // select(), or poll() beyond FD_SETSIZE, as here
 }
 
 void die_with_parent() {

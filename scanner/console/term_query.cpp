@@ -1,11 +1,12 @@
 #include "term_query.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "sys.h"
 
 namespace con {
 
@@ -100,7 +101,10 @@ void QueryReply::sequence(char final) {
 TermReport query_terminal(int fd, int bound_ms, std::string& keys) {
     char buf[256];
     // What is waiting now was typed before the query could be answered.
-    for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 0) > 0 && (p.revents & POLLIN);) {
+    // Waited for through sys (select() where poll() cannot wait on a
+    // terminal, as on macOS), as the console waits for keys.
+    bool ready = false;
+    while (sys::wait_readable(&fd, &ready, 1, 0) > 0 && ready) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) return {};
         keys.append(buf, static_cast<size_t>(n));
@@ -115,10 +119,9 @@ TermReport query_terminal(int fd, int bound_ms, std::string& keys) {
     QueryReply reply;
     const int64_t end = mono_ms() + bound_ms;
     for (int64_t left = bound_ms; left > 0; left = end - mono_ms()) {
-        pollfd p{fd, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(left));
+        const int r = sys::wait_readable(&fd, &ready, 1, left * 1000000);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
+        if (r <= 0 || !ready) break;
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the terminal is gone: the wait loop sees to that
