@@ -9,6 +9,17 @@
 
 namespace countfile {
 
+std::string format_lines(std::span<const int16_t> values) {
+    std::string out;
+    out.reserve(values.size() * 4);
+    char line[16];
+    for (const int16_t v : values) {
+        const int n = std::snprintf(line, sizeof line, "%d\n", v);
+        out.append(line, static_cast<size_t>(n));
+    }
+    return out;
+}
+
 bool FirstValueReader::feed(int c) {
     const bool digit = c >= '0' && c <= '9';
     switch (state_) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string>
 #include <string_view>
 
 struct stat;
@@ -23,6 +25,9 @@ inline constexpr int16_t kHighestCount = 20;
 // Setup writes exactly this many lines, each a value from 0 to kDrawnMax.
 inline constexpr int kLines = 400;
 inline constexpr int kDrawnMax = 19;
+
+// The file's form: one "%d\n" line per value.
+std::string format_lines(std::span<const int16_t> values);
 
 inline constexpr bool is_set_up(int16_t first) {
     return first <= kHighestCount;

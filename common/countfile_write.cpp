@@ -18,17 +18,6 @@
 
 namespace countfile {
 
-std::string format_lines(std::span<const int16_t> values) {
-    std::string out;
-    out.reserve(values.size() * 4);
-    char line[16];
-    for (const int16_t v : values) {
-        const int n = std::snprintf(line, sizeof line, "%d\n", v);
-        out.append(line, static_cast<size_t>(n));
-    }
-    return out;
-}
-
 namespace {
 
 int create_at(int dir, const char* name, int flags, mode_t mode) {

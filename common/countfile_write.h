@@ -1,20 +1,16 @@
-// The writing side of the count file: its 400-line form, and a replacement
-// that leaves under the name either the old file untouched or the complete
-// new content, whenever the process is killed or the power fails.
+// The writing side of the count file: a replacement that leaves under the
+// name either the old file untouched or the complete new content (its form:
+// countfile.h), whenever the process is killed or the power fails.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstdint>
-#include <span>
-#include <string>
 #include <string_view>
 
-namespace countfile {
+#include "countfile.h"
 
-// One "%d\n" line per value.
-std::string format_lines(std::span<const int16_t> values);
+namespace countfile {
 
 // The system calls of the replacement, so that a test can make one of them
 // fail at a chosen moment. Each returns what the system call returns and

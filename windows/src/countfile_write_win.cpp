@@ -1,31 +1,19 @@
 // The writing side of the count file on Windows (countfile_write.h): the
-// 400-line form as on every platform, and the system calls of the POSIX
-// replacement, which Windows has not. setup_win.cpp replaces the count file
-// with the calls of Windows itself (replace_here below).
+// system calls of the POSIX replacement, which Windows has not (the file's
+// form is countfile.h's, as on every platform). setup_win.cpp replaces the
+// count file with the calls of Windows itself (replace_here below).
 #include "countfile_write_win.h"
 
 #include <windows.h>
 // (after windows.h, whose types it uses)
 #include <aclapi.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "countfile.h"
 #include "wtext.h"
 
 namespace countfile {
-
-std::string format_lines(std::span<const int16_t> values) {
-    std::string out;
-    out.reserve(values.size() * 4);
-    char line[16];
-    for (const int16_t v : values) {
-        const int n = std::snprintf(line, sizeof line, "%d\n", v);
-        out.append(line, static_cast<size_t>(n));
-    }
-    return out;
-}
 
 const Io& system_io() {
     static const Io kNone{};
