@@ -16,12 +16,14 @@
 
 #include "pty_session.h"
 #include "run_program.h"
+#include "scan_progress.h"
 #include "stalled_fuse.h"
 #include "vt_screen.h"
 
 namespace {
 
 using testutil::PtySession;
+using testutil::wait_dot;
 
 class Scanner : public ::testing::Test {
   protected:
@@ -45,20 +47,6 @@ class Scanner : public ::testing::Test {
         EXPECT_TRUE(vt.autowrap());
         const std::string& out = s.output();
         EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h") << "stray output after restore";
-    }
-
-    // Waits until dot `n` of the system analysis line is on the screen; the
-    // two disk walks run between the eighth and the ninth.
-    static bool wait_dot(PtySession& s, int n, double seconds) {
-        const double end = testutil::now_s() + seconds;
-        for (;;) {
-            testutil::VtScreen vt(80, 25);
-            vt.feed(s.output());
-            if (vt.row(3).find("Systemanalyse [") != std::string::npos && vt.at(17 + n, 3) == ".")
-                return true;
-            if (testutil::now_s() >= end) return false;
-            s.pump(0.05);
-        }
     }
 
     // A file system that never answers, mounted on tree/mnt under the test's

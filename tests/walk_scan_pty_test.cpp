@@ -15,27 +15,15 @@
 
 #include "pty_session.h"
 #include "run_program.h"
+#include "scan_progress.h"
 #include "stalled_fuse.h"
 #include "vt_screen.h"
 
 namespace {
 
 using testutil::PtySession;
+using testutil::wait_dot;
 namespace fs = std::filesystem;
-
-// Waits until dot `n` of the system analysis line is on the screen; the
-// two disk walks run between the eighth and the ninth.
-bool wait_dot(PtySession& s, int n, double seconds) {
-    const double end = testutil::now_s() + seconds;
-    for (;;) {
-        testutil::VtScreen vt(80, 25);
-        vt.feed(s.output());
-        if (vt.row(3).find("Systemanalyse [") != std::string::npos && vt.at(17 + n, 3) == ".")
-            return true;
-        if (testutil::now_s() >= end) return false;
-        s.pump(0.05);
-    }
-}
 
 // The processes whose parent is `pid`.
 std::vector<pid_t> children_of(pid_t pid) {
