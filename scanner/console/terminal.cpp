@@ -254,12 +254,7 @@ class TerminalConsole : public Console {
         read_size();
         need_modes_ = true;
         out::hold_errors();  // until the screen is given back
-        if (!typed.empty()) {
-            decoded_.clear();
-            decoder_.feed(typed, decoded_);
-            queue_decoded();
-            last_byte_ = mono_ns();
-        }
+        if (!typed.empty()) take_bytes(typed);
     }
 
   private:
@@ -375,14 +370,19 @@ class TerminalConsole : public Console {
         char buf[256];
         const ssize_t n = ::read(tty::fd(), buf, sizeof buf);
         if (n > 0) {
-            decoded_.clear();
-            decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), decoded_);
-            queue_decoded();
-            last_byte_ = mono_ns();
+            take_bytes(std::string_view(buf, static_cast<size_t>(n)));
             return;
         }
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
         hang_up();  // end of file or EIO: the terminal is gone
+    }
+
+    // Bytes from the terminal, decoded into keys.
+    void take_bytes(std::string_view bytes) {
+        decoded_.clear();
+        decoder_.feed(bytes, decoded_);
+        queue_decoded();
+        last_byte_ = mono_ns();
     }
 
     void decode_timeout() {
