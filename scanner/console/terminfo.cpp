@@ -2,10 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "sys.h"
+#include "worker.h"
 
 namespace con {
 
@@ -67,60 +67,37 @@ constexpr char kAnswered = 1;
 constexpr char kHasBce = 2;
 constexpr char kHasRep = 4;
 
-[[noreturn]] void look_up_in_child(const char* term, int answer) {
-    // Nothing of the program's stays open here: a child stuck on a file
-    // system must not keep a pipe or a file of the program's from closing.
-    const int null = ::open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (null >= 0 && null != fd) dup2(null, fd);
-    }
-    const TermCaps c = term_caps(term);
-    const char b = static_cast<char>(kAnswered | (c.bce ? kHasBce : 0) | (c.rep ? kHasRep : 0));
-    [[maybe_unused]] const ssize_t n = ::write(answer, &b, 1);
-    _exit(0);
-}
-
 }  // namespace
 
 TermCaps term_caps_within(const char* term, int bound_ms) {
     if (term == nullptr || term[0] == '\0') return {};
-    int p[2];
-    if (pipe(p) != 0) return term_caps(term);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(p[0]);
-        look_up_in_child(term, p[1]);
-    }
-    ::close(p[1]);
-    if (pid < 0) {
-        ::close(p[0]);
-        return term_caps(term);  // no child to be had: the non-blocking opens must do
-    }
-    TermCaps caps;
+    int done = -1;
+    const pid_t pid = worker::start(
+        [term](int answer) {
+            const TermCaps c = term_caps(term);
+            const char b =
+                static_cast<char>(kAnswered | (c.bce ? kHasBce : 0) | (c.rep ? kHasRep : 0));
+            [[maybe_unused]] const ssize_t n = ::write(answer, &b, 1);
+        },
+        done);
+    if (pid < 0) return term_caps(term);  // no child to be had: the non-blocking opens must do
     char b = 0;
     bool answered = false;
     const int64_t end = mono_ms() + bound_ms;
     for (int64_t left = bound_ms; left > 0; left = end - mono_ms()) {
-        pollfd pfd{p[0], POLLIN, 0};
-        const int r = poll(&pfd, 1, static_cast<int>(left));
+        bool ready = false;
+        const int r = sys::wait_readable(&done, &ready, 1, left * 1000000);
         if (r < 0 && errno == EINTR) continue;
-        answered = r > 0 && ::read(p[0], &b, 1) == 1 && (b & kAnswered) != 0;
+        answered = r > 0 && ::read(done, &b, 1) == 1 && (b & kAnswered) != 0;
         break;
     }
-    ::close(p[0]);
+    // Given up unless it answered: killed, and reaped once it can be (one
+    // stuck in the kernel ends when the file system lets it go).
+    worker::finish(pid, done, answered);
+    TermCaps caps;
     if (answered) {
         caps.bce = (b & kHasBce) != 0;
         caps.rep = (b & kHasRep) != 0;
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return caps;
-    }
-    // Given up: killed, and reaped if it dies at once (one stuck in the
-    // kernel ends when the file system lets it go).
-    kill(pid, SIGKILL);
-    for (int i = 0; i < 20 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
-        timespec pause{0, 5000000};
-        nanosleep(&pause, nullptr);
     }
     return caps;
 }

@@ -21,7 +21,7 @@ void reap_unreaped() {
     std::erase_if(g_unreaped, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
 }
 
-[[noreturn]] void run_child(const std::function<void()>& work, pid_t parent, int done_w,
+[[noreturn]] void run_child(const std::function<void(int)>& work, pid_t parent, int done_w,
                             const sigset_t& mask) {
     tty::forget_in_child();
     sys::die_with_parent();
@@ -35,13 +35,13 @@ void reap_unreaped() {
     }
     sys::close_all_but(done_w);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    work();
+    work(done_w);
     _exit(0);
 }
 
 }  // namespace
 
-pid_t start(const std::function<void()>& work, int& done) {
+pid_t start(const std::function<void(int)>& work, int& done) {
     reap_unreaped();
     int p[2];
     if (!sys::make_pipe(p, false)) return -1;
