@@ -384,6 +384,13 @@
         const want = blinking > 0 && !reducedMotion.matches;
         if (want && !blinkTimer) {
             blinkTimer = setInterval(() => {
+                // The preference is read again here: a page the browser
+                // does not render (a tab in the background) may get its
+                // change event late, and the blink must stop all the same.
+                if (reducedMotion.matches) {
+                    motionChanged();
+                    return;
+                }
                 blinkOn = !blinkOn;
                 present();
             }, BLINK_MS);
@@ -392,11 +399,12 @@
             blinkTimer = 0;
         }
     }
-    reducedMotion.addEventListener('change', () => {
+    function motionChanged() {
         blinkOn = true;
         present();
         blinkTimerFits();
-    });
+    }
+    reducedMotion.addEventListener('change', motionChanged);
 
     // --- The screen as text, for screen readers -----------------------------
     // Every row is in the DOM as text, in order. What is new on the screen
