@@ -94,7 +94,10 @@ test('storage missing, refused or silent: its own line, and setup works for the 
         const start = Date.now();
         await page.goto(b.url);
         await h.atPrompt(page, 10000);
-        assert.ok(Date.now() - start < 9000, `${what}: ${Date.now() - start} ms to the prompt`);
+        // The prompt comes first; the line why follows once the storage
+        // has answered, a few seconds at most.
+        await h.showing(page, kept, 10000);
+        assert.ok(Date.now() - start < 9000, `${what}: ${Date.now() - start} ms to the line`);
         assert.deepEqual(await greetingNotes(page), [line, kept], what);
         await h.command(page, 'setup', 10000);
         assert.equal(await h.output(page), 'SETUP erfolgreich beendet', what);
@@ -103,6 +106,74 @@ test('storage missing, refused or silent: its own line, and setup works for the 
         assert.deepEqual(page.errors, [], what);
         await page.close();
     }
+});
+
+test('storage that answers late: the prompt takes keys meanwhile, and a command waits for it', async () => {
+    const kept = 'Dieser Browser speichert nichts: die Anzahl gilt nur bis zum Neuladen.';
+    const silent = 'Der Speicher des Browsers (IndexedDB) antwortet nicht.';
+    const refused = 'Der Browser verweigert dieser Seite seinen Speicher (IndexedDB).';
+    // A storage that never answers: what is typed before the line comes
+    // stays on the prompt, drawn again below the line.
+    let page = await h.blank(b, () => {
+        IDBFactory.prototype.open = () => ({});
+    });
+    const start = Date.now();
+    await page.goto(b.url);
+    await h.atPrompt(page, 10000);
+    // Long before the storage's 4 s bound.
+    assert.ok(Date.now() - start < 3000, `${Date.now() - start} ms to the prompt`);
+    await page.keyboard.type('setu');
+    await h.showing(page, `${h.PROMPT}setu`);
+    await h.showing(page, kept, 10000);
+    let r = (await h.rows(page)).map((s) => s.trimEnd());
+    assert.deepEqual(r.slice(0, 6).map((s) => s.replace(/^Leerbau-Scanner \S+ /, 'Leerbau-Scanner x ')), [
+        'Leerbau-Scanner x im Browser', 'Befehle: SETUP, SCANNER, SCANNER -H', silent, kept, '',
+        `${h.PROMPT}setu`,
+    ]);
+    await h.command(page, 'p', 10000);
+    assert.equal(await h.output(page), 'SETUP erfolgreich beendet');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+
+    // A storage that refuses after a second and a half: a line entered
+    // before stays where it is, the lines come below it and the prompt
+    // again; setup, typed at once, runs once the storage has answered.
+    page = await h.blank(b, () => {
+        IDBFactory.prototype.open = function () {
+            const req = {};
+            setTimeout(() => req.onerror && req.onerror({ preventDefault() {} }), 1500);
+            return req;
+        };
+    });
+    await page.goto(b.url);
+    await h.atPrompt(page, 10000);
+    await page.keyboard.type('dir');
+    await page.keyboard.press('Enter');
+    await h.showing(page, 'Befehl oder Dateiname nicht gefunden');
+    await page.keyboard.type('sca');
+    await h.showing(page, refused, 10000);
+    r = (await h.rows(page)).map((s) => s.trimEnd());
+    assert.deepEqual(r.slice(3, 8), [
+        `${h.PROMPT}dir`, 'Befehl oder Dateiname nicht gefunden', refused, kept, `${h.PROMPT}sca`,
+    ]);
+    await page.close();
+
+    page = await h.blank(b, () => {
+        IDBFactory.prototype.open = function () {
+            const req = {};
+            setTimeout(() => req.onerror && req.onerror({ preventDefault() {} }), 1500);
+            return req;
+        };
+    });
+    await page.goto(b.url);
+    await h.atPrompt(page, 10000);
+    await page.keyboard.type('setup');
+    await page.keyboard.press('Enter');
+    await h.showing(page, 'SETUP erfolgreich beendet', 10000);
+    await h.atPrompt(page, 10000);
+    assert.equal(await h.output(page), [refused, kept, 'SETUP erfolgreich beendet'].join('\n'));
+    assert.deepEqual(page.errors, []);
+    await page.close();
 });
 
 test('a full storage: setup\'s count holds for the visit, with a line that it is not kept', async () => {

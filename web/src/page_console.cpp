@@ -136,6 +136,13 @@ bool PageConsole::wait_key(unsigned max_ms) {
     return kbhit();
 }
 
+void PageConsole::wait_event() {
+    if (kbhit()) return;
+    flush();
+    page_sleep(-1, 1);
+    check_break();
+}
+
 unsigned PageConsole::ms_to_next_second() {
     // Plus one, so that the clock shows the next second once the wait ends.
     return static_cast<unsigned>(1000 - now_ms() % 1000 + 1);

@@ -26,6 +26,9 @@ class PageConsole : public con::Console {
     bool kbhit() override;
     int getch() override;
     bool wait_key(unsigned max_ms) override;
+    // Draws what was written and sleeps until a key comes or the page
+    // wakes the program for news of its own (the storage's first answer).
+    void wait_event();
     unsigned ms_to_next_second() override;
     void delay(unsigned ms) override;
     void present() override;

@@ -12,23 +12,40 @@
 
 // The macros' bodies are JavaScript, kept as written.
 // clang-format off
-// Mounts IndexedDB's file system at `dir` and loads it. Returns 0 when the
-// browser's storage answered, else a web::Storage: 1 no IndexedDB, 2 it
-// refused, 3 it did not answer. The page has opened the database once
-// already, bounded in time (Module.leerbauProbeStorage), which tells these
-// apart before emscripten's file system relies on it.
-EM_ASYNC_JS(int, page_mount, (const char* dir, int timeout_ms), {
+// Begins to mount IndexedDB's file system at `dir` and load it, and returns
+// at once: the program goes on while the browser answers. The answer, once
+// there, is 0 when the browser's storage answered, else a web::Storage:
+// 1 no IndexedDB, 2 it refused, 3 it did not answer. The page has opened
+// the database once already, bounded in time (Module.leerbauProbeStorage),
+// which tells these apart before emscripten's file system relies on it.
+// The answer wakes a program that waits for a key, so that the prompt can
+// say at once why the count is not kept.
+EM_JS(void, page_mount_begin, (const char* dir, int timeout_ms), {
     const path = UTF8ToString(dir);
     FS.mkdir(path);
-    const opened = await Module.leerbauProbeStorage(path, timeout_ms);
-    if (opened !== 0) return opened;
-    FS.mount(IDBFS, {}, path);
-    const loaded = await Promise.race([
-        new Promise((resolve) => FS.syncfs(true, (e) => resolve(e ? 2 : 0))),
-        new Promise((resolve) => setTimeout(() => resolve(3), timeout_ms))]);
-    if (loaded !== 0) FS.unmount(path);
-    return loaded;
+    Module.leerbauStored = -1;
+    const mounted = async () => {
+        const opened = await Module.leerbauProbeStorage(path, timeout_ms);
+        if (opened !== 0) return opened;
+        FS.mount(IDBFS, {}, path);
+        const loaded = await Promise.race([
+            new Promise((resolve) => FS.syncfs(true, (e) => resolve(e ? 2 : 0))),
+            new Promise((resolve) => setTimeout(() => resolve(3), timeout_ms))]);
+        if (loaded !== 0) FS.unmount(path);
+        return loaded;
+    };
+    Module.leerbauStorage = mounted().catch(() => 2).then((code) => {
+        Module.leerbauStored = code;
+        if (Module.leerbauWake) Module.leerbauWake();
+        return code;
+    });
 });
+
+// The storage's answer, or -1 while there is none yet.
+EM_JS(int, page_mount_answer, (), { return Module.leerbauStored; });
+
+// Waits for the storage's answer (bounded by page_mount_begin's timeout).
+EM_ASYNC_JS(int, page_mount_wait, (), { return await Module.leerbauStorage; });
 
 // Reads the directory again from IndexedDB (0), or -1.
 EM_ASYNC_JS(int, page_sync_in, (int timeout_ms), {
@@ -78,6 +95,7 @@ constexpr const char* kDelivered = "/delivered/leerbau.1";
 constexpr int kStorageTimeoutMs = 4000;
 
 Storage g_state = Storage::Missing;
+bool g_answered = false;
 
 bool copy_file(const char* from, const char* to) {
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
@@ -107,6 +125,15 @@ void deliver() {
     }
 }
 
+// Takes the storage's answer: the count file in place, and the directory
+// the current one.
+void settle(int answer) {
+    g_answered = true;
+    g_state = static_cast<Storage>(answer);
+    deliver();
+    ::chdir(kHome);
+}
+
 int page_fsync(int fd) {
     if (::fsync(fd) != 0) return -1;
     if (g_state != Storage::Kept) return 0;
@@ -119,11 +146,20 @@ int page_fsync(int fd) {
 
 }  // namespace
 
-Storage open_storage() {
-    g_state = static_cast<Storage>(page_mount(kHome, kStorageTimeoutMs));
-    deliver();
-    ::chdir(kHome);
-    return g_state;
+void open_storage() {
+    page_mount_begin(kHome, kStorageTimeoutMs);
+}
+
+bool storage_answered() {
+    if (g_answered) return true;
+    const int answer = page_mount_answer();
+    if (answer < 0) return false;
+    settle(answer);
+    return true;
+}
+
+void wait_storage() {
+    if (!g_answered) settle(page_mount_wait());
 }
 
 Storage storage_state() {
@@ -131,6 +167,7 @@ Storage storage_state() {
 }
 
 void reload_storage() {
+    wait_storage();
     if (g_state != Storage::Kept) return;
     if (page_sync_in(kStorageTimeoutMs) == 0) deliver();
 }

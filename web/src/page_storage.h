@@ -9,7 +9,8 @@
 
 namespace web {
 
-// The program's directory, the current directory once open_storage ran.
+// The program's directory, the current directory once the browser's storage
+// has answered.
 inline constexpr const char* kHome = "/leerbau";
 
 // Why the browser keeps nothing, or Kept.
@@ -22,17 +23,26 @@ enum class Storage {
     WriteFailed  // a write failed otherwise
 };
 
-// Mounts the directory, loads what the browser kept, puts the delivered
-// count file there if there is none yet, and makes it the current
-// directory. When the browser keeps nothing, the directory lives only as
-// long as the page.
-Storage open_storage();
+// Begins to mount the directory and load what the browser kept, and
+// returns at once. Once the browser has answered, the delivered count file
+// is put there if there is none yet, and the directory becomes the current
+// one. When the browser keeps nothing, the directory lives only as long as
+// the page.
+void open_storage();
 
-// How the storage stands now: Kept, or why the count is not kept.
+// Whether the browser has answered yet; false at once while it has not.
+bool storage_answered();
+
+// Waits until the browser has answered, a few seconds at most.
+void wait_storage();
+
+// How the storage stands now: Kept, or why the count is not kept. Only
+// meaningful once the browser has answered.
 Storage storage_state();
 
 // Reads the directory again from the browser's storage, for what another
-// tab has written since (a no-op when nothing is kept).
+// tab has written since (a no-op when nothing is kept); waits for the
+// browser's first answer if it has not come yet.
 void reload_storage();
 
 // Holds the browser's lock on the count file across its tabs (the Web

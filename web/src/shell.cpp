@@ -47,13 +47,18 @@ void prompt() {
     say(kPrompt);
 }
 
+bool storage_news(const std::string& line);
+
 // Reads one line, echoed at the output position. Keys that make no
-// character (the arrows, function keys) are ignored.
+// character (the arrows, function keys) are ignored. Until the browser's
+// storage has answered, its answer is awaited beside the keys.
 std::string read_line() {
     PageConsole& c = page_console();
     con::_setcursortype(1);
     std::string line;
     for (;;) {
+        while (!c.kbhit() && !storage_news(line)) c.wait_event();
+        if (!c.kbhit()) continue;
         const int key = c.getch();
         if (key == con::key::kEnter) break;
         if (key == con::key::kExtended) {
@@ -106,6 +111,70 @@ const char* storage_reason(Storage s) {
     return "";
 }
 
+// The two lines that say why the browser keeps no count.
+void say_not_kept() {
+    say(storage_reason(storage_state()));
+    say("\n");
+    say(kNotKept);
+    say("\n");
+}
+
+// Whether the storage's answer is still to be said, and whether the
+// greeting is still the last thing on the screen.
+bool g_news_due = true;
+bool g_first_prompt = true;
+
+void greeting() {
+    grey_on_black();
+    con::clrscr();
+    say("Leerbau-Scanner ");
+    say(info::kVersion);
+    say(" im Browser\n");
+    say(kCommands);
+    say("\n");
+    if (!g_news_due && storage_state() != Storage::Kept) say_not_kept();
+    say("\n");
+}
+
+// Once the browser's storage has answered, and only once: when it keeps
+// nothing, says why above the prompt, and draws the prompt and the `line`
+// typed so far again below that. At the first prompt the greeting is drawn
+// again as it stands when the answer comes first. Returns whether anything
+// was drawn.
+bool storage_news(const std::string& line) {
+    if (!g_news_due || !storage_answered()) return false;
+    g_news_due = false;
+    if (storage_state() == Storage::Kept) return false;
+    if (g_first_prompt) {
+        greeting();
+    } else {
+        // The prompt's row gives way to the lines. A prompt and its line
+        // take at most kMaxLine + 11 columns, which leaves the last one.
+        grey_on_black();
+        con::Screen& s = page_console().screen();
+        const int row = s.y();
+        s.gotoxy(1, row);
+        for (int col = 1; col < con::kCols; ++col) s.put(' ');
+        s.gotoxy(1, row);
+        say_not_kept();
+    }
+    prompt();
+    for (const char ch : line) page_console().screen().put(static_cast<uint8_t>(ch));
+    return true;
+}
+
+// Before a command that needs the count file: the browser's answer, a few
+// seconds at most, and why it keeps nothing if that is its answer.
+void storage_for_command() {
+    wait_storage();
+    if (!g_news_due) return;
+    g_news_due = false;
+    if (storage_state() != Storage::Kept) {
+        grey_on_black();
+        say_not_kept();
+    }
+}
+
 // --help and --version, as the programs answer them on Linux; at the
 // prompt, as its commands, in any case.
 bool answered(Argv& a, const char* usage) {
@@ -124,6 +193,7 @@ bool answered(Argv& a, const char* usage) {
 void run_scanner(const std::vector<std::string>& args) {
     Argv a("scanner", args);
     if (answered(a, kScannerUsage)) return;
+    storage_for_command();
     // The count as the browser holds it now, whatever another tab did.
     reload_storage();
     set_state("scanner");
@@ -133,6 +203,7 @@ void run_scanner(const std::vector<std::string>& args) {
 void run_setup(const std::vector<std::string>& args) {
     Argv a("setup", args);
     if (answered(a, kSetupUsage)) return;
+    storage_for_command();
     set_state("setup");
     // One setup at a time across the browser's tabs, deciding on the count
     // as the browser holds it under the lock.
@@ -167,23 +238,6 @@ void run_program(Program program) {
     forget_break();
 }
 
-void greeting() {
-    grey_on_black();
-    con::clrscr();
-    say("Leerbau-Scanner ");
-    say(info::kVersion);
-    say(" im Browser\n");
-    say(kCommands);
-    say("\n");
-    if (const Storage s = storage_state(); s != Storage::Kept) {
-        say(storage_reason(s));
-        say("\n");
-        say(kNotKept);
-        say("\n");
-    }
-    say("\n");
-}
-
 }  // namespace
 
 Parsed parse_command(std::string_view line) {
@@ -209,11 +263,15 @@ Parsed parse_command(std::string_view line) {
 void run_shell() {
     // A Ctrl-C while the page loaded was meant for no program.
     forget_break();
+    // The storage's answer, if it came before the program, is in the
+    // greeting; else it comes while the prompt already takes keys.
+    if (storage_answered()) g_news_due = false;
     greeting();
     for (;;) {
         set_state("prompt");
         prompt();
         const Parsed p = parse_command(read_line());
+        g_first_prompt = false;
         switch (p.command) {
             case Command::None:
                 break;
