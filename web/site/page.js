@@ -51,20 +51,22 @@
     if (font) [...font.chars].forEach((ch, i) => fontIndex.set(ch.codePointAt(0), i));
 
     // The strip's pixels, set or not, decoded once.
-    let fontMask = null;
+    let fontMask = null;  // the set pixels of the strip, by index
     function fontStrip(colour) {
         if (fontStrips[colour]) return fontStrips[colour];
         const n = fontIndex.size;
         const width = n * GLYPH_W;
         if (!fontMask) {
+            // One bit a pixel, a byte a glyph's row: the set pixels' places.
             const bits = atob(font.bits);
-            fontMask = new Uint8Array(width * GLYPH_H);
+            const set = [];
             for (let g = 0; g < n; ++g) {
                 for (let y = 0; y < GLYPH_H; ++y) {
                     const row = bits.charCodeAt(g * GLYPH_H + y);
-                    for (let x = 0; x < GLYPH_W; ++x) fontMask[y * width + g * GLYPH_W + x] = (row >> (7 - x)) & 1;
+                    for (let x = 0; row && x < GLYPH_W; ++x) if ((row >> (7 - x)) & 1) set.push(y * width + g * GLYPH_W + x);
                 }
             }
+            fontMask = Uint32Array.from(set);
         }
         const strip = document.createElement('canvas');
         strip.width = width;
@@ -75,7 +77,7 @@
         const px = new Uint32Array(img.data.buffer);
         // ImageData is RGBA in memory: little-endian words hold ABGR.
         const word = ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
-        for (let i = 0; i < px.length; ++i) if (fontMask[i]) px[i] = word;
+        for (const i of fontMask) px[i] = word;
         ctx.putImageData(img, 0, 0);
         fontStrips[colour] = strip;
         return strip;
@@ -113,6 +115,7 @@
     let blinkTimer = 0;
     let blinkOn = true;
     let loaded = false;   // the program has drawn its first screen
+    let cleared = false;  // the canvases are as cleared, nothing drawn yet
 
     const keys = [];
 
@@ -174,6 +177,9 @@
         shown = null;
         cursor = null;
         overShown = null;
+        // A canvas given a size is cleared: the screen black, the layer
+        // transparent.
+        cleared = true;
         if (cellsAt) draw(lastCursor.col, lastCursor.row, lastCursor.visible);
     }
 
@@ -310,18 +316,22 @@
         if (all) {
             // A whole screen: the backgrounds as runs of one colour a row,
             // then only the cells that hold a character.
+            // Black on canvases just cleared is there already.
             shown = new Uint8Array(COLS * ROWS * 2);
-            layerCtx.clearRect(0, 0, layer.width, layer.height);
+            if (!cleared) layerCtx.clearRect(0, 0, layer.width, layer.height);
             for (let r = 0; r < ROWS; ++r) {
                 for (let c = 0; c < COLS;) {
                     const bg = (cells[2 * (r * COLS + c) + 1] >> 4) & 0x07;
                     let end = c + 1;
                     while (end < COLS && ((cells[2 * (r * COLS + end) + 1] >> 4) & 0x07) === bg) ++end;
-                    baseCtx.fillStyle = PALETTE[bg];
-                    baseCtx.fillRect(xs[c], ys[r], xs[end] - xs[c], ys[r + 1] - ys[r]);
+                    if (bg !== 0 || !cleared) {
+                        baseCtx.fillStyle = PALETTE[bg];
+                        baseCtx.fillRect(xs[c], ys[r], xs[end] - xs[c], ys[r + 1] - ys[r]);
+                    }
                     c = end;
                 }
             }
+            cleared = false;
         }
         for (let i = 0; i < COLS * ROWS; ++i) {
             const ch = cells[2 * i];
