@@ -24,8 +24,30 @@ const SLOW = { offline: false, latency: 150, downloadThroughput: 200000, uploadT
 // has drawn its prompt and a whole menu, and counts every timer and
 // animation frame callback.
 function instrument() {
-    const marks = { prompt: -1, menu: -1, enter: -1, callbacks: 0, compiled: -1, stored: -1, started: -1 };
+    const marks = { prompt: -1, menu: -1, enter: -1, callbacks: 0, compiled: -1, stored: -1, started: -1, shown: -1 };
     window.__bench = marks;
+    // The end of the main thread's work on the next frame, the one that
+    // puts on the screen what was just drawn: its animation frame
+    // callback, then a task queued from there, which runs after the frame's
+    // style, layout, paint and commit. The same for both pages.
+    const raf = window.requestAnimationFrame;
+    const shown = () => raf(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+            marks.shown = performance.now();
+        };
+        channel.port2.postMessage(0);
+    });
+    // The bare page notes its cells drawn in window.__drawn.
+    let drawn;
+    Object.defineProperty(window, '__drawn', {
+        configurable: true,
+        get: () => drawn,
+        set(t) {
+            drawn = t;
+            shown();
+        },
+    });
     // Where the load's time goes: the wasm compiled, the storage's first
     // answer, the program instantiated.
     const compile = WebAssembly.compileStreaming;
@@ -53,7 +75,6 @@ function instrument() {
             return fn(...a);
         }, ...rest);
     }
-    const raf = window.requestAnimationFrame;
     window.requestAnimationFrame = (fn) => raf((t) => {
         ++marks.callbacks;
         fn(t);
@@ -82,7 +103,10 @@ function instrument() {
             m.leerbauDraw = (...args) => {
                 draw(...args);
                 // The prompt counts once it is on the screen.
-                if (state === 'prompt' && marks.prompt < 0) marks.prompt = performance.now();
+                if (state === 'prompt' && marks.prompt < 0) {
+                    marks.prompt = performance.now();
+                    shown();
+                }
                 if (state === 'scanner' && marks.menu < 0 && menuDrawn()) marks.menu = performance.now();
             };
         },
@@ -139,6 +163,7 @@ async function visit(browser, url, mark, { slow = false, files = null } = {}) {
     await page.goto(url);
     await h.waitFor(page, mark, undefined, 60000);
     const ms = await page.evaluate(mark);
+    await h.waitFor(page, () => window.__bench.shown >= 0, undefined, 60000);
     const steps = await page.evaluate(() => window.__bench);
     await cdp.detach();
     return { page, ms, steps };
@@ -165,10 +190,12 @@ const bareDrawn = () => window.__drawn;
     const loads = [first.ms];
     const steps = [];
     const bares = [];
+    const bareShown = [];
     const menus = [];
     for (let run = 0; run < runs; ++run) {
         const bare = await visit(b.browser, bareUrl, bareDrawn);
         bares.push(bare.ms);
+        bareShown.push(bare.steps.shown);
         if (run === runs - 1) var bareIdle = await idle(bare.page, idleSeconds);
         await bare.page.close();
         const v = run === 0 ? null : await visit(b.browser, b.url, atPrompt);
@@ -205,6 +232,9 @@ const bareDrawn = () => window.__drawn;
     const ratio = (a, c) => `${(a / c).toFixed(2)} times the bare page`;
     console.log(`navigation to prompt: first visit ${ms(loads[0])}, median of ${loads.length} ${ms(median(loads))}; ` +
                 `bare canvas page ${ms(median(bares))}: ${ratio(median(loads), median(bares))} (goal at most 1.5)`);
+    const shownAt = median(steps.map((x) => x.shown));
+    console.log(`  on the screen (the frame after the draw done): prompt ${ms(shownAt)}, bare page ` +
+                `${ms(median(bareShown))}: ${ratio(shownAt, median(bareShown))}`);
     const step = (k) => ms(median(steps.map((x) => x[k])));
     console.log(`  of which (medians): wasm compiled at ${step('compiled')}, storage first answered at ${step('stored')}, ` +
                 `program instantiated at ${step('started')}`);

@@ -44,43 +44,45 @@
     const SCREEN_H = ROWS * GLYPH_H;
 
     // The page's bitmap font (font.js): each character's place in a strip
-    // of glyphs, and that strip drawn once in each colour it is asked in.
+    // of glyphs, and a strip for each colour asked for, into which a glyph
+    // is put the first time it is drawn in that colour. A screen uses a few
+    // dozen of the glyphs, so most are never decoded at all.
     const font = window.leerbauFont || null;
     const fontIndex = new Map();
     const fontStrips = [];
     if (font) [...font.chars].forEach((ch, i) => fontIndex.set(ch.codePointAt(0), i));
+    let fontBits = null;  // one byte a glyph's row, the leftmost pixel in the top bit
+    let glyphImage = null;  // one glyph's pixels, to put into a strip
 
-    // The strip's pixels, set or not, decoded once.
-    let fontMask = null;  // the set pixels of the strip, by index
-    function fontStrip(colour) {
-        if (fontStrips[colour]) return fontStrips[colour];
-        const n = fontIndex.size;
-        const width = n * GLYPH_W;
-        if (!fontMask) {
-            // One bit a pixel, a byte a glyph's row: the set pixels' places.
-            const bits = atob(font.bits);
-            const set = [];
-            for (let g = 0; g < n; ++g) {
-                for (let y = 0; y < GLYPH_H; ++y) {
-                    const row = bits.charCodeAt(g * GLYPH_H + y);
-                    for (let x = 0; row && x < GLYPH_W; ++x) if ((row >> (7 - x)) & 1) set.push(y * width + g * GLYPH_W + x);
-                }
-            }
-            fontMask = Uint32Array.from(set);
+    // The strip of colour `colour` (a palette index), holding glyph `g`.
+    function fontStrip(colour, g) {
+        let strip = fontStrips[colour];
+        if (!strip) {
+            const canvas = document.createElement('canvas');
+            canvas.width = fontIndex.size * GLYPH_W;
+            canvas.height = GLYPH_H;
+            const [r, gr, b] = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
+            // ImageData is RGBA in memory: little-endian words hold ABGR.
+            const word = ((255 << 24) | (b << 16) | (gr << 8) | r) >>> 0;
+            strip = { canvas, ctx: canvas.getContext('2d'), word, has: new Uint8Array(fontIndex.size) };
+            fontStrips[colour] = strip;
         }
-        const strip = document.createElement('canvas');
-        strip.width = width;
-        strip.height = GLYPH_H;
-        const ctx = strip.getContext('2d');
-        const img = ctx.createImageData(width, GLYPH_H);
-        const [r, g, b] = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
-        const px = new Uint32Array(img.data.buffer);
-        // ImageData is RGBA in memory: little-endian words hold ABGR.
-        const word = ((255 << 24) | (b << 16) | (g << 8) | r) >>> 0;
-        for (const i of fontMask) px[i] = word;
-        ctx.putImageData(img, 0, 0);
-        fontStrips[colour] = strip;
-        return strip;
+        if (!strip.has[g]) {
+            if (!fontBits) {
+                const text = atob(font.bits);
+                fontBits = new Uint8Array(text.length);
+                for (let i = 0; i < text.length; ++i) fontBits[i] = text.charCodeAt(i);
+                glyphImage = new ImageData(GLYPH_W, GLYPH_H);
+            }
+            const px = new Uint32Array(glyphImage.data.buffer);
+            for (let y = 0; y < GLYPH_H; ++y) {
+                const row = fontBits[g * GLYPH_H + y];
+                for (let x = 0; x < GLYPH_W; ++x) px[y * GLYPH_W + x] = (row >> (7 - x)) & 1 ? strip.word : 0;
+            }
+            strip.ctx.putImageData(glyphImage, g * GLYPH_W, 0);
+            strip.has[g] = 1;
+        }
+        return strip.canvas;
     }
 
     const pc = document.getElementById('pc');
@@ -95,9 +97,10 @@
     const said = document.getElementById('said');
     const baseCtx = base.getContext('2d', { alpha: false });
     const overCtx = over.getContext('2d');
-    // Blinking text and the cursor are drawn here, off the page; a timer
-    // copies them to the visible canvas or clears it, which is paint work
-    // only, no style work.
+    // Blinking text is drawn here, off the page; a timer copies it and the
+    // cursor to the visible canvas above the screen or clears that, which
+    // is paint work only, no style work. Nothing touches the layer until
+    // something blinks on it: the prompt, with only its cursor, never does.
     const layer = document.createElement('canvas');
     const layerCtx = layer.getContext('2d');
     const BLINK_MS = 533;  // half the PC's blink period
@@ -107,10 +110,11 @@
     let cellsAt = 0;      // address of the screen's cells
     let glyphs = null;    // code page 437 byte -> Unicode character
     let shown = null;     // the cells as drawn, or null to draw all
-    let cursor = null;    // {col, row} of the cursor as drawn, or null
+    let cursor = null;    // {col, row, x, y, w, h, colour} of the cursor shown, or null
     let xs = [];          // device pixel edges of the columns
     let ys = [];          // and of the rows
     let blinking = 0;     // cells drawn on the blinking layer
+    let layerUsed = false;  // something was drawn on it since it was cleared
     let scale = 1;        // device pixels to a pixel of the 640x400 screen
     let blinkTimer = 0;
     let blinkOn = true;
@@ -180,6 +184,7 @@
         // A canvas given a size is cleared: the screen black, the layer
         // transparent.
         cleared = true;
+        layerUsed = false;
         if (cellsAt) draw(lastCursor.col, lastCursor.row, lastCursor.visible);
     }
 
@@ -228,14 +233,21 @@
         }
     }
 
+    // The place of character `cp` in the bitmap font when it is drawn from
+    // there, else undefined.
+    function bitmapGlyph(cp) {
+        const g = fontIndex.get(cp);
+        return g !== undefined && (Number.isInteger(scale) || !(BOX[cp] || BLOCK[cp])) ? g : undefined;
+    }
+
     // Draws the character `cp` into the cell in colour `fg` (a palette
     // index): from the bitmap font, pixel for pixel at a whole scale; box
     // and block characters at any other scale as rectangles on whole device
     // pixels, so that neighbouring cells still join.
     function drawGlyph(ctx, x0, y0, w, h, cp, colour) {
-        const g = fontIndex.get(cp);
-        if (g !== undefined && (Number.isInteger(scale) || !(BOX[cp] || BLOCK[cp]))) {
-            ctx.drawImage(fontStrip(colour), g * GLYPH_W, 0, GLYPH_W, GLYPH_H, x0, y0, w, h);
+        const g = bitmapGlyph(cp);
+        if (g !== undefined) {
+            ctx.drawImage(fontStrip(colour, g), g * GLYPH_W, 0, GLYPH_W, GLYPH_H, x0, y0, w, h);
             return;
         }
         const fg = PALETTE[colour];
@@ -284,20 +296,21 @@
         if (!fresh) {
             baseCtx.fillStyle = PALETTE[(attr >> 4) & 0x07];
             baseCtx.fillRect(x0, y0, w, h);
-            layerCtx.clearRect(x0, y0, w, h);
+            if (layerUsed) layerCtx.clearRect(x0, y0, w, h);
         }
         // Blinking text goes on the layer that blinks.
+        if (attr & 0x80) layerUsed = true;
         drawGlyph(attr & 0x80 ? layerCtx : baseCtx, x0, y0, w, h, cp, fg);
     }
 
-    // The PC's underline cursor, blinking with the blinking canvas.
-    function drawCursor(col, row, attr) {
-        const x0 = xs[col];
+    // The PC's underline cursor in cell (col, row), counted from 0, in
+    // colour `colour`: where present draws it, blinking with the layer.
+    function cursorAt(col, row, colour) {
+        const x = xs[col];
         const y0 = ys[row];
         const h = ys[row + 1] - y0;
         const t = Math.max(2, Math.round(h / 8));
-        layerCtx.fillStyle = PALETTE[attr & 0x0f];
-        layerCtx.fillRect(x0, y0 + h - t - Math.round(h / 16), xs[col + 1] - x0, t);
+        return { col: col + 1, row: row + 1, x, y: y0 + h - t - Math.round(h / 16), w: xs[col + 1] - x, h: t, colour };
     }
 
     const lastCursor = { col: 1, row: 1, visible: false };
@@ -313,12 +326,22 @@
         let blinks = 0;
         blinkRows = [ROWS, 0];
         const all = shown === null;
+        // The glyphs about to be drawn go into their strips first: drawing
+        // from a strip between changes to it would copy it every time.
+        for (let i = 0; i < COLS * ROWS; ++i) {
+            const ch = cells[2 * i];
+            const attr = cells[2 * i + 1];
+            if (all ? ch === 0x20 || ch === 0 : ch === shown[2 * i] && attr === shown[2 * i + 1]) continue;
+            const g = bitmapGlyph(glyphs[ch].codePointAt(0));
+            if (g !== undefined) fontStrip(attr & 0x0f, g);
+        }
         if (all) {
             // A whole screen: the backgrounds as runs of one colour a row,
             // then only the cells that hold a character.
             // Black on canvases just cleared is there already.
             shown = new Uint8Array(COLS * ROWS * 2);
-            if (!cleared) layerCtx.clearRect(0, 0, layer.width, layer.height);
+            if (layerUsed) layerCtx.clearRect(0, 0, layer.width, layer.height);
+            layerUsed = false;
             for (let r = 0; r < ROWS; ++r) {
                 for (let c = 0; c < COLS;) {
                     const bg = (cells[2 * (r * COLS + c) + 1] >> 4) & 0x07;
@@ -353,17 +376,10 @@
                 blinkRows[1] = Math.max(blinkRows[1], r + 1);
             }
         }
-        if (cursor) {
-            const i = (cursor.row - 1) * COLS + cursor.col - 1;
-            drawCell(cursor.col - 1, cursor.row - 1, cells[2 * i], cells[2 * i + 1], false);
-            cursor = null;
-        }
+        cursor = null;
         if (visible && col >= 1 && col <= COLS && row >= 1 && row <= ROWS) {
             const i = (row - 1) * COLS + col - 1;
-            drawCursor(col - 1, row - 1, cells[2 * i + 1]);
-            cursor = { col, row };
-            blinkRows[0] = Math.min(blinkRows[0], row - 1);
-            blinkRows[1] = Math.max(blinkRows[1], row);
+            cursor = cursorAt(col - 1, row - 1, cells[2 * i + 1] & 0x0f);
         }
         blinking = blinks + (cursor ? 1 : 0);
         // What the program drew shows at once, whatever the phase.
@@ -373,19 +389,29 @@
         mirror();
     }
 
-    // Shows the blinking layer in its present phase.
-    // The rows that hold something that blinks, [first, last + 1), and the
-    // device pixel rows of the visible canvas that show the layer now.
+    // Shows the blinking layer and the cursor in their present phase.
+    // The rows that hold blinking text, [first, last + 1), and the device
+    // pixel rows of the visible canvas that show something now.
     let blinkRows = [ROWS, 0];
     let overShown = null;
     function present() {
         if (overShown) overCtx.clearRect(0, overShown[0], over.width, overShown[1] - overShown[0]);
         overShown = null;
         if (blinking === 0 || !(blinkOn || reducedMotion.matches)) return;
-        // Only the rows with something that blinks: a cursor costs one row.
-        const y0 = ys[blinkRows[0]];
-        const y1 = ys[blinkRows[1]];
-        overCtx.drawImage(layer, 0, y0, layer.width, y1 - y0, 0, y0, layer.width, y1 - y0);
+        let y0 = Infinity;
+        let y1 = -Infinity;
+        // Only the rows with blinking text: a cursor alone costs one row.
+        if (blinkRows[0] < blinkRows[1]) {
+            y0 = ys[blinkRows[0]];
+            y1 = ys[blinkRows[1]];
+            overCtx.drawImage(layer, 0, y0, layer.width, y1 - y0, 0, y0, layer.width, y1 - y0);
+        }
+        if (cursor) {
+            overCtx.fillStyle = PALETTE[cursor.colour];
+            overCtx.fillRect(cursor.x, cursor.y, cursor.w, cursor.h);
+            y0 = Math.min(y0, cursor.y);
+            y1 = Math.max(y1, cursor.y + cursor.h);
+        }
         overShown = [y0, y1];
     }
 

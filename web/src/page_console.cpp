@@ -138,7 +138,7 @@ bool PageConsole::wait_key(unsigned max_ms) {
 
 void PageConsole::wait_event() {
     if (kbhit()) return;
-    flush();
+    present();
     page_sleep(-1, 1);
     check_break();
 }
