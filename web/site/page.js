@@ -43,7 +43,8 @@
     const SCREEN_W = COLS * GLYPH_W;
     const SCREEN_H = ROWS * GLYPH_H;
 
-    // The page's bitmap font (font.js): each character's place in a strip
+    // The page's bitmap font (font.js, which the build puts at the head of
+    // this script): each character's place in a strip
     // of glyphs, and a strip for each colour asked for, into which a glyph
     // is put the first time it is drawn in that colour. A screen uses a few
     // dozen of the glyphs, so most are never decoded at all.
@@ -52,35 +53,50 @@
     const fontStrips = [];
     if (font) [...font.chars].forEach((ch, i) => fontIndex.set(ch.codePointAt(0), i));
     let fontBits = null;  // one byte a glyph's row, the leftmost pixel in the top bit
-    let glyphImage = null;  // one glyph's pixels, to put into a strip
 
-    // The strip of colour `colour` (a palette index), holding glyph `g`.
-    function fontStrip(colour, g) {
+    // Puts glyph `g` into the pixels of the strip of colour `colour` (a
+    // palette index); they reach its canvas at the next stripCanvas.
+    function putGlyph(colour, g) {
         let strip = fontStrips[colour];
         if (!strip) {
             const canvas = document.createElement('canvas');
             canvas.width = fontIndex.size * GLYPH_W;
             canvas.height = GLYPH_H;
+            const image = new ImageData(canvas.width, GLYPH_H);
             const [r, gr, b] = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
-            // ImageData is RGBA in memory: little-endian words hold ABGR.
-            const word = ((255 << 24) | (b << 16) | (gr << 8) | r) >>> 0;
-            strip = { canvas, ctx: canvas.getContext('2d'), word, has: new Uint8Array(fontIndex.size) };
+            strip = {
+                canvas, ctx: canvas.getContext('2d'), image, px: new Uint32Array(image.data.buffer),
+                // ImageData is RGBA in memory: little-endian words hold ABGR.
+                word: ((255 << 24) | (b << 16) | (gr << 8) | r) >>> 0,
+                has: new Uint8Array(fontIndex.size),
+                dirty: [Infinity, -Infinity],  // the glyphs put since, [first, last]
+            };
             fontStrips[colour] = strip;
         }
-        if (!strip.has[g]) {
-            if (!fontBits) {
-                const text = atob(font.bits);
-                fontBits = new Uint8Array(text.length);
-                for (let i = 0; i < text.length; ++i) fontBits[i] = text.charCodeAt(i);
-                glyphImage = new ImageData(GLYPH_W, GLYPH_H);
-            }
-            const px = new Uint32Array(glyphImage.data.buffer);
-            for (let y = 0; y < GLYPH_H; ++y) {
-                const row = fontBits[g * GLYPH_H + y];
-                for (let x = 0; x < GLYPH_W; ++x) px[y * GLYPH_W + x] = (row >> (7 - x)) & 1 ? strip.word : 0;
-            }
-            strip.ctx.putImageData(glyphImage, g * GLYPH_W, 0);
-            strip.has[g] = 1;
+        if (strip.has[g]) return;
+        if (!fontBits) {
+            const text = atob(font.bits);
+            fontBits = new Uint8Array(text.length);
+            for (let i = 0; i < text.length; ++i) fontBits[i] = text.charCodeAt(i);
+        }
+        const width = strip.canvas.width;
+        for (let y = 0; y < GLYPH_H; ++y) {
+            const row = fontBits[g * GLYPH_H + y];
+            for (let x = 0; row && x < GLYPH_W; ++x) if ((row >> (7 - x)) & 1) strip.px[y * width + g * GLYPH_W + x] = strip.word;
+        }
+        strip.has[g] = 1;
+        strip.dirty = [Math.min(strip.dirty[0], g), Math.max(strip.dirty[1], g)];
+    }
+
+    // The canvas of the strip of colour `colour`, with every glyph put.
+    // The glyphs put since the last call go in at once: drawing from a
+    // strip between changes to it would copy it every time.
+    function stripCanvas(colour) {
+        const strip = fontStrips[colour];
+        const [first, last] = strip.dirty;
+        if (first <= last) {
+            strip.ctx.putImageData(strip.image, 0, 0, first * GLYPH_W, 0, (last - first + 1) * GLYPH_W, GLYPH_H);
+            strip.dirty = [Infinity, -Infinity];
         }
         return strip.canvas;
     }
@@ -97,10 +113,11 @@
     const said = document.getElementById('said');
     const baseCtx = base.getContext('2d', { alpha: false });
     const overCtx = over.getContext('2d');
-    // Blinking text is drawn here, off the page; a timer copies it and the
-    // cursor to the visible canvas above the screen or clears that, which
-    // is paint work only, no style work. Nothing touches the layer until
-    // something blinks on it: the prompt, with only its cursor, never does.
+    // Blinking text is drawn here, off the page; a timer copies it to the
+    // visible canvas above the screen or clears that, and draws the cursor
+    // on the screen or draws its cell again, which is paint work only, no
+    // style work. Neither the layer nor the canvas above is touched until
+    // there is blinking text: the prompt, with only its cursor, has none.
     const layer = document.createElement('canvas');
     const layerCtx = layer.getContext('2d');
     const BLINK_MS = 533;  // half the PC's blink period
@@ -110,7 +127,8 @@
     let cellsAt = 0;      // address of the screen's cells
     let glyphs = null;    // code page 437 byte -> Unicode character
     let shown = null;     // the cells as drawn, or null to draw all
-    let cursor = null;    // {col, row, x, y, w, h, colour} of the cursor shown, or null
+    let cursor = null;    // {col, row, x, y, w, h, colour} of the cursor, or null
+    let cursorDrawn = false;  // its bar is on the screen now
     let xs = [];          // device pixel edges of the columns
     let ys = [];          // and of the rows
     let blinking = 0;     // cells drawn on the blinking layer
@@ -185,6 +203,7 @@
         // transparent.
         cleared = true;
         layerUsed = false;
+        cursorDrawn = false;
         if (cellsAt) draw(lastCursor.col, lastCursor.row, lastCursor.visible);
     }
 
@@ -247,7 +266,8 @@
     function drawGlyph(ctx, x0, y0, w, h, cp, colour) {
         const g = bitmapGlyph(cp);
         if (g !== undefined) {
-            ctx.drawImage(fontStrip(colour, g), g * GLYPH_W, 0, GLYPH_W, GLYPH_H, x0, y0, w, h);
+            putGlyph(colour, g);
+            ctx.drawImage(stripCanvas(colour), g * GLYPH_W, 0, GLYPH_W, GLYPH_H, x0, y0, w, h);
             return;
         }
         const fg = PALETTE[colour];
@@ -305,6 +325,8 @@
 
     // The PC's underline cursor in cell (col, row), counted from 0, in
     // colour `colour`: where present draws it, blinking with the layer.
+    // It is drawn on the screen itself and taken off by drawing its cell
+    // again.
     function cursorAt(col, row, colour) {
         const x = xs[col];
         const y0 = ys[row];
@@ -326,14 +348,16 @@
         let blinks = 0;
         blinkRows = [ROWS, 0];
         const all = shown === null;
-        // The glyphs about to be drawn go into their strips first: drawing
-        // from a strip between changes to it would copy it every time.
+        // The cell under a cursor drawn is drawn again, which takes it off.
+        const under = !all && cursor && cursorDrawn ? (cursor.row - 1) * COLS + cursor.col - 1 : -1;
+        cursorDrawn = false;
+        // The glyphs about to be drawn go into their strips first.
         for (let i = 0; i < COLS * ROWS; ++i) {
             const ch = cells[2 * i];
             const attr = cells[2 * i + 1];
-            if (all ? ch === 0x20 || ch === 0 : ch === shown[2 * i] && attr === shown[2 * i + 1]) continue;
+            if (all ? ch === 0x20 || ch === 0 : ch === shown[2 * i] && attr === shown[2 * i + 1] && i !== under) continue;
             const g = bitmapGlyph(glyphs[ch].codePointAt(0));
-            if (g !== undefined) fontStrip(attr & 0x0f, g);
+            if (g !== undefined) putGlyph(attr & 0x0f, g);
         }
         if (all) {
             // A whole screen: the backgrounds as runs of one colour a row,
@@ -364,7 +388,7 @@
                 if (ch !== 0x20 && ch !== 0) drawCell(i % COLS, Math.floor(i / COLS), ch, attr, true);
                 shown[2 * i] = ch;
                 shown[2 * i + 1] = attr;
-            } else if (ch !== shown[2 * i] || attr !== shown[2 * i + 1]) {
+            } else if (ch !== shown[2 * i] || attr !== shown[2 * i + 1] || i === under) {
                 drawCell(i % COLS, Math.floor(i / COLS), ch, attr, false);
                 shown[2 * i] = ch;
                 shown[2 * i + 1] = attr;
@@ -391,28 +415,29 @@
 
     // Shows the blinking layer and the cursor in their present phase.
     // The rows that hold blinking text, [first, last + 1), and the device
-    // pixel rows of the visible canvas that show something now.
+    // pixel rows of the canvas above the screen that show the layer now.
     let blinkRows = [ROWS, 0];
     let overShown = null;
     function present() {
+        const on = blinkOn || reducedMotion.matches;
         if (overShown) overCtx.clearRect(0, overShown[0], over.width, overShown[1] - overShown[0]);
         overShown = null;
-        if (blinking === 0 || !(blinkOn || reducedMotion.matches)) return;
-        let y0 = Infinity;
-        let y1 = -Infinity;
-        // Only the rows with blinking text: a cursor alone costs one row.
-        if (blinkRows[0] < blinkRows[1]) {
-            y0 = ys[blinkRows[0]];
-            y1 = ys[blinkRows[1]];
+        // Only the rows with blinking text.
+        if (on && blinkRows[0] < blinkRows[1]) {
+            const y0 = ys[blinkRows[0]];
+            const y1 = ys[blinkRows[1]];
             overCtx.drawImage(layer, 0, y0, layer.width, y1 - y0, 0, y0, layer.width, y1 - y0);
+            overShown = [y0, y1];
         }
-        if (cursor) {
-            overCtx.fillStyle = PALETTE[cursor.colour];
-            overCtx.fillRect(cursor.x, cursor.y, cursor.w, cursor.h);
-            y0 = Math.min(y0, cursor.y);
-            y1 = Math.max(y1, cursor.y + cursor.h);
+        if (!cursor || on === cursorDrawn) return;
+        if (on) {
+            baseCtx.fillStyle = PALETTE[cursor.colour];
+            baseCtx.fillRect(cursor.x, cursor.y, cursor.w, cursor.h);
+        } else {
+            const i = (cursor.row - 1) * COLS + cursor.col - 1;
+            drawCell(cursor.col - 1, cursor.row - 1, shown[2 * i], shown[2 * i + 1], false);
         }
-        overShown = [y0, y1];
+        cursorDrawn = on;
     }
 
     // One timer while something blinks and motion is welcome; none else.
@@ -447,11 +472,14 @@
     // is said in a live region: rows that were not on it before, except the
     // row being typed on, and a change of digits alone (the clock, the
     // scan's counters) is nothing new.
+    // The rows' elements are made after the screen's first layout (at the
+    // end of this script), so that it measures the page as the browser has
+    // already laid it out.
     const rowEls = [];
-    for (let r = 0; r < ROWS; ++r) {
-        const div = document.createElement('div');
-        screenText.appendChild(div);
-        rowEls.push(div);
+    function makeRows() {
+        const rows = document.createDocumentFragment();
+        for (let r = 0; r < ROWS; ++r) rowEls.push(rows.appendChild(document.createElement('div')));
+        screenText.appendChild(rows);
     }
     let known = new Set();   // rows as last said, digits masked
     let pending = [];
@@ -724,5 +752,6 @@
     }
 
     layout();
+    makeRows();
     pc.focus({ preventScroll: true });
 })();
