@@ -9,6 +9,7 @@
 #include <string>
 
 #include "countfile.h"
+#include "delivered.h"
 
 // The macros' bodies are JavaScript, kept as written.
 // clang-format off
@@ -88,8 +89,6 @@ namespace web {
 
 namespace {
 
-// Where the build puts the count file as delivered.
-constexpr const char* kDelivered = "/delivered/leerbau.1";
 // How long the browser's storage may take to answer before the page goes
 // on without it.
 constexpr int kStorageTimeoutMs = 4000;
@@ -97,19 +96,13 @@ constexpr int kStorageTimeoutMs = 4000;
 Storage g_state = Storage::Missing;
 bool g_answered = false;
 
-bool copy_file(const char* from, const char* to) {
-    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    std::string content;
-    char buf[512];
-    ssize_t n = 0;
-    while ((n = ::read(in, buf, sizeof buf)) > 0) content.append(buf, static_cast<size_t>(n));
-    ::close(in);
-    if (n < 0) return false;
+// Writes the count file as delivered to `to`, made only if there is no
+// file of that name.
+bool write_delivered(const char* to) {
     const int out = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) return false;
-    const bool ok =
-        ::write(out, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    const bool ok = ::write(out, kDeliveredCountFile, sizeof kDeliveredCountFile) ==
+                    static_cast<ssize_t>(sizeof kDeliveredCountFile);
     return ::close(out) == 0 && ok;
 }
 
@@ -118,7 +111,7 @@ bool copy_file(const char* from, const char* to) {
 void deliver() {
     const std::string path = std::string(kHome) + "/" + countfile::kName;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && copy_file(kDelivered, path.c_str()) &&
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT && write_delivered(path.c_str()) &&
         g_state == Storage::Kept) {
         page_sync_out(
             kStorageTimeoutMs);  // a failure here only means the next visit copies it again
