@@ -14,6 +14,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const h = require(path.join(__dirname, '../tests/web/harness'));
 const { serve } = require(path.join(__dirname, '../web/serve.js'));
+const { visitsWithoutDevTools } = require(path.join(__dirname, 'web_visits.js'));
 
 const idleSeconds = Number(process.argv[2] || 10);
 const runs = 5;
@@ -218,6 +219,9 @@ const bareDrawn = () => window.__drawn;
     const slowBare = await visit(b.browser, bareUrl, bareDrawn, { slow: true });
     await slowBare.page.close();
 
+    // The same first visits in a browser with no DevTools attached.
+    const plain = await visitsWithoutDevTools({ site: h.site, bareDir, chromium: h.chromiumPath(), visits: 30 });
+
     let bytes = 0;
     let gz = 0;
     for (const [name, body] of Object.entries(files).sort()) {
@@ -230,11 +234,18 @@ const bareDrawn = () => window.__drawn;
                 `${gz} bytes = ${(gz / 1024).toFixed(1)} KiB with gzip (target at most 400 KiB)`);
     const ms = (v) => `${v.toFixed(1)} ms`;
     const ratio = (a, c) => `${(a / c).toFixed(2)} times the bare page`;
-    console.log(`navigation to prompt: first visit ${ms(loads[0])}, median of ${loads.length} ${ms(median(loads))}; ` +
-                `bare canvas page ${ms(median(bares))}: ${ratio(median(loads), median(bares))} (goal at most 1.5)`);
+    const plainAt = (k, list) => median(list.map((x) => x[k]));
+    console.log(`navigation to prompt, ${plain.page.length} first visits each, no DevTools attached (medians):`);
+    console.log(`  drawn: prompt ${ms(plainAt('drawn', plain.page))}, bare canvas page ${ms(plainAt('drawn', plain.bare))}: ` +
+                `${ratio(plainAt('drawn', plain.page), plainAt('drawn', plain.bare))} (goal at most 1.5)`);
+    console.log(`  on the screen (the frame after the draw done): prompt ${ms(plainAt('shown', plain.page))}, ` +
+                `bare page ${ms(plainAt('shown', plain.bare))}: ` +
+                `${ratio(plainAt('shown', plain.page), plainAt('shown', plain.bare))} (goal at most 1.5)`);
+    console.log(`navigation to prompt with DevTools attached: first visit ${ms(loads[0])}, median of ${loads.length} ` +
+                `${ms(median(loads))}; bare canvas page ${ms(median(bares))}: ${ratio(median(loads), median(bares))}`);
     const shownAt = median(steps.map((x) => x.shown));
-    console.log(`  on the screen (the frame after the draw done): prompt ${ms(shownAt)}, bare page ` +
-                `${ms(median(bareShown))}: ${ratio(shownAt, median(bareShown))}`);
+    console.log(`  on the screen: prompt ${ms(shownAt)}, bare page ${ms(median(bareShown))}: ` +
+                `${ratio(shownAt, median(bareShown))}`);
     const step = (k) => ms(median(steps.map((x) => x[k])));
     console.log(`  of which (medians): wasm compiled at ${step('compiled')}, storage first answered at ${step('stored')}, ` +
                 `program instantiated at ${step('started')}`);

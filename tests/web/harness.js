@@ -172,6 +172,6 @@ async function differences(page, ref, varying) {
 }
 
 module.exports = {
-    PROMPT, assert, launch, browserForFile, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
+    PROMPT, site, chromiumPath, assert, launch, browserForFile, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
     referenceScreens, differences,
 };
