@@ -1,8 +1,10 @@
 // Figures of the web edition in headless chromium, beside a bare canvas
 // page of 80x25 cells (bench/web_bare.html) in the same browser and run:
 // the bytes the page loads, plain and with gzip; the time from navigation
-// to the prompt (the bare page: to its cells drawn), on this machine and on
-// a slow link; the time from "scanner" to the whole menu; and, at the idle
+// to the prompt (the bare page: to its cells drawn) and to the frame that
+// shows it, in a browser with no DevTools attached (web_visits.js) and in
+// one driven through DevTools, on this machine and on a slow link; the
+// time from "scanner" to the whole menu; and, at the idle
 // prompt, the idle menu and the idle bare page, the renderer's CPU, style
 // recalculations and timer callbacks per second. Prints figures; asserts
 // nothing.
