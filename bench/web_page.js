@@ -1,9 +1,9 @@
 // Figures of the web edition in headless chromium, beside a bare canvas
 // page of 80x25 cells (bench/web_bare.html) in the same browser and run:
 // the bytes the page loads, plain and with gzip; the time from navigation
-// to the prompt (the bare page: to its cells drawn) and to the frame that
-// shows it, in a browser with no DevTools attached (web_visits.js) and in
-// one driven through DevTools, on this machine and on a slow link; the
+// to the prompt (the bare page: to its cells drawn), in a browser with no
+// DevTools attached (web_visits.js, also to the frame that shows it) and
+// in one driven through DevTools, on this machine and on a slow link; the
 // time from "scanner" to the whole menu; and, at the idle
 // prompt, the idle menu and the idle bare page, the renderer's CPU, style
 // recalculations and timer callbacks per second. Prints figures; asserts
@@ -27,30 +27,8 @@ const SLOW = { offline: false, latency: 150, downloadThroughput: 200000, uploadT
 // has drawn its prompt and a whole menu, and counts every timer and
 // animation frame callback.
 function instrument() {
-    const marks = { prompt: -1, menu: -1, enter: -1, callbacks: 0, compiled: -1, stored: -1, started: -1, shown: -1 };
+    const marks = { prompt: -1, menu: -1, enter: -1, callbacks: 0, compiled: -1, stored: -1, started: -1 };
     window.__bench = marks;
-    // The end of the main thread's work on the next frame, the one that
-    // puts on the screen what was just drawn: its animation frame
-    // callback, then a task queued from there, which runs after the frame's
-    // style, layout, paint and commit. The same for both pages.
-    const raf = window.requestAnimationFrame;
-    const shown = () => raf(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
-            marks.shown = performance.now();
-        };
-        channel.port2.postMessage(0);
-    });
-    // The bare page notes its cells drawn in window.__drawn.
-    let drawn;
-    Object.defineProperty(window, '__drawn', {
-        configurable: true,
-        get: () => drawn,
-        set(t) {
-            drawn = t;
-            shown();
-        },
-    });
     // Where the load's time goes: the wasm compiled, the storage's first
     // answer, the program instantiated.
     const compile = WebAssembly.compileStreaming;
@@ -78,6 +56,7 @@ function instrument() {
             return fn(...a);
         }, ...rest);
     }
+    const raf = window.requestAnimationFrame;
     window.requestAnimationFrame = (fn) => raf((t) => {
         ++marks.callbacks;
         fn(t);
@@ -106,10 +85,7 @@ function instrument() {
             m.leerbauDraw = (...args) => {
                 draw(...args);
                 // The prompt counts once it is on the screen.
-                if (state === 'prompt' && marks.prompt < 0) {
-                    marks.prompt = performance.now();
-                    shown();
-                }
+                if (state === 'prompt' && marks.prompt < 0) marks.prompt = performance.now();
                 if (state === 'scanner' && marks.menu < 0 && menuDrawn()) marks.menu = performance.now();
             };
         },
@@ -166,7 +142,6 @@ async function visit(browser, url, mark, { slow = false, files = null } = {}) {
     await page.goto(url);
     await h.waitFor(page, mark, undefined, 60000);
     const ms = await page.evaluate(mark);
-    await h.waitFor(page, () => window.__bench.shown >= 0, undefined, 60000);
     const steps = await page.evaluate(() => window.__bench);
     await cdp.detach();
     return { page, ms, steps };
@@ -193,12 +168,10 @@ const bareDrawn = () => window.__drawn;
     const loads = [first.ms];
     const steps = [];
     const bares = [];
-    const bareShown = [];
     const menus = [];
     for (let run = 0; run < runs; ++run) {
         const bare = await visit(b.browser, bareUrl, bareDrawn);
         bares.push(bare.ms);
-        bareShown.push(bare.steps.shown);
         if (run === runs - 1) var bareIdle = await idle(bare.page, idleSeconds);
         await bare.page.close();
         const v = run === 0 ? null : await visit(b.browser, b.url, atPrompt);
@@ -245,9 +218,6 @@ const bareDrawn = () => window.__drawn;
                 `${ratio(plainAt('shown', plain.page), plainAt('shown', plain.bare))} (goal at most 1.5)`);
     console.log(`navigation to prompt with DevTools attached: first visit ${ms(loads[0])}, median of ${loads.length} ` +
                 `${ms(median(loads))}; bare canvas page ${ms(median(bares))}: ${ratio(median(loads), median(bares))}`);
-    const shownAt = median(steps.map((x) => x.shown));
-    console.log(`  on the screen: prompt ${ms(shownAt)}, bare page ${ms(median(bareShown))}: ` +
-                `${ratio(shownAt, median(bareShown))}`);
     const step = (k) => ms(median(steps.map((x) => x[k])));
     console.log(`  of which (medians): wasm compiled at ${step('compiled')}, storage first answered at ${step('stored')}, ` +
                 `program instantiated at ${step('started')}`);

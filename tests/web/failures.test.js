@@ -108,6 +108,16 @@ test('storage missing, refused or silent: its own line, and setup works for the 
     }
 });
 
+// Run in the page before its scripts: a storage that refuses after a
+// second and a half.
+function refuseLate() {
+    IDBFactory.prototype.open = function () {
+        const req = {};
+        setTimeout(() => req.onerror && req.onerror({ preventDefault() {} }), 1500);
+        return req;
+    };
+}
+
 test('storage that answers late: the prompt takes keys meanwhile, and a command waits for it', async () => {
     const kept = 'Dieser Browser speichert nichts: die Anzahl gilt nur bis zum Neuladen.';
     const silent = 'Der Speicher des Browsers (IndexedDB) antwortet nicht.';
@@ -138,13 +148,7 @@ test('storage that answers late: the prompt takes keys meanwhile, and a command 
     // A storage that refuses after a second and a half: a line entered
     // before stays where it is, the lines come below it and the prompt
     // again; setup, typed at once, runs once the storage has answered.
-    page = await h.blank(b, () => {
-        IDBFactory.prototype.open = function () {
-            const req = {};
-            setTimeout(() => req.onerror && req.onerror({ preventDefault() {} }), 1500);
-            return req;
-        };
-    });
+    page = await h.blank(b, refuseLate);
     await page.goto(b.url);
     await h.atPrompt(page, 10000);
     await page.keyboard.type('dir');
@@ -158,13 +162,7 @@ test('storage that answers late: the prompt takes keys meanwhile, and a command 
     ]);
     await page.close();
 
-    page = await h.blank(b, () => {
-        IDBFactory.prototype.open = function () {
-            const req = {};
-            setTimeout(() => req.onerror && req.onerror({ preventDefault() {} }), 1500);
-            return req;
-        };
-    });
+    page = await h.blank(b, refuseLate);
     await page.goto(b.url);
     await h.atPrompt(page, 10000);
     await page.keyboard.type('setup');
