@@ -194,8 +194,12 @@ const bareDrawn = () => window.__drawn;
     const slowBare = await visit(b.browser, bareUrl, bareDrawn, { slow: true });
     await slowBare.page.close();
 
-    // The same first visits in a browser with no DevTools attached.
-    const plain = await visitsWithoutDevTools({ site: h.site, bareDir, chromium: h.chromiumPath(), visits: 30 });
+    // The same first visits in a browser with no DevTools attached, with
+    // the site's renderer process there already and with one new to each.
+    const plain = {};
+    for (const fresh of [false, true]) {
+        plain[fresh] = await visitsWithoutDevTools({ site: h.site, bareDir, chromium: h.chromiumPath(), visits: 30, fresh });
+    }
 
     let bytes = 0;
     let gz = 0;
@@ -210,12 +214,14 @@ const bareDrawn = () => window.__drawn;
     const ms = (v) => `${v.toFixed(1)} ms`;
     const ratio = (a, c) => `${(a / c).toFixed(2)} times the bare page`;
     const plainAt = (k, list) => median(list.map((x) => x[k]));
-    console.log(`navigation to prompt, ${plain.page.length} first visits each, no DevTools attached (medians):`);
-    console.log(`  drawn: prompt ${ms(plainAt('drawn', plain.page))}, bare canvas page ${ms(plainAt('drawn', plain.bare))}: ` +
-                `${ratio(plainAt('drawn', plain.page), plainAt('drawn', plain.bare))} (goal at most 1.5)`);
-    console.log(`  on the screen (the frame after the draw done): prompt ${ms(plainAt('shown', plain.page))}, ` +
-                `bare page ${ms(plainAt('shown', plain.bare))}: ` +
-                `${ratio(plainAt('shown', plain.page), plainAt('shown', plain.bare))} (goal at most 1.5)`);
+    for (const [fresh, what] of [[false, 'the renderer process there already'], [true, 'a new renderer process each']]) {
+        const v = plain[fresh];
+        console.log(`navigation to prompt, ${v.page.length} first visits each, no DevTools attached, ${what} (medians):`);
+        for (const [k, name] of [['drawn', 'drawn'], ['shown', 'on the screen (the frame after the draw done)']]) {
+            console.log(`  ${name}: prompt ${ms(plainAt(k, v.page))}, bare canvas page ${ms(plainAt(k, v.bare))}: ` +
+                        `${ratio(plainAt(k, v.page), plainAt(k, v.bare))} (goal at most 1.5)`);
+        }
+    }
     console.log(`navigation to prompt with DevTools attached: first visit ${ms(loads[0])}, median of ${loads.length} ` +
                 `${ms(median(loads))}; bare canvas page ${ms(median(bares))}: ${ratio(median(loads), median(bares))}`);
     const step = (k) => ms(median(steps.map((x) => x[k])));

@@ -4,8 +4,12 @@
 // costs the page's runtime a millisecond or two that a visitor never pays.
 // The two pages take turns; each visit comes from a server of its own
 // (another port, so another origin), so that nothing is cached and no
-// storage is left from before. The page reports through the console,
-// which chromium writes to its standard error.
+// storage is left from before. With `fresh`, each server has an address
+// of its own too (127.0.1.1, 127.0.1.2, ...: another site), so that each
+// visit gets a renderer process of its own, as a link opened in a new tab
+// does; else the visits share one, as pages of one site do. The page
+// reports through the console, which chromium writes to its standard
+// error.
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -34,16 +38,18 @@ function probed(dir, page) {
 
 // Resolves to { page: [{drawn, shown}], bare: [...] }, `visits` of each
 // after one of each to warm the browser up.
-async function visitsWithoutDevTools({ site, bareDir, chromium, visits }) {
+async function visitsWithoutDevTools({ site, bareDir, chromium, visits, fresh = false }) {
     const pageDir = probed(site, 'index.html');
     const bare = probed(bareDir, 'web_bare.html');
     const servers = [];
     const urls = [];
     for (let i = 0; i <= visits; ++i) {
         for (const [dir, file] of [[bare, 'web_bare.html'], [pageDir, 'index.html']]) {
-            const server = await serve(dir, 0);
+            const n = urls.length + 1;
+            const host = fresh ? `127.0.${1 + Math.floor(n / 250)}.${1 + (n % 250)}` : '127.0.0.1';
+            const server = await serve(dir, 0, host);
             servers.push(server);
-            urls.push(`http://127.0.0.1:${server.address().port}/${file}`);
+            urls.push(`http://${host}:${server.address().port}/${file}`);
         }
     }
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'leerbau-chromium-'));

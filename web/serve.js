@@ -117,8 +117,9 @@ function handle(root, req, res) {
     });
 }
 
-// Starts serving `dir` on `port` (0: any free one); resolves to the server.
-function serve(dir, port) {
+// Starts serving `dir` on `port` (0: any free one) of `host`, an address
+// of this machine's loopback; resolves to the server.
+function serve(dir, port, host = '127.0.0.1') {
     const root = path.resolve(dir);
     const server = http.createServer((req, res) => {
         try {
@@ -135,7 +136,7 @@ function serve(dir, port) {
     });
     return new Promise((resolve, reject) => {
         server.once('error', reject);
-        server.listen(port, '127.0.0.1', () => {
+        server.listen(port, host, () => {
             server.removeListener('error', reject);
             server.on('error', () => {});
             resolve(server);
