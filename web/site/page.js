@@ -44,10 +44,10 @@
     const SCREEN_H = ROWS * GLYPH_H;
 
     // The page's bitmap font (font.js, which the build puts at the head of
-    // this script): each character's place in a strip
-    // of glyphs, and a strip for each colour asked for, into which a glyph
-    // is put the first time it is drawn in that colour. A screen uses a few
-    // dozen of the glyphs, so most are never decoded at all.
+    // this script): each character's place in a strip of glyphs, and a
+    // strip for each colour asked for, into which a glyph is put the first
+    // time it is drawn in that colour. A screen uses a few dozen of the
+    // glyphs, so most are never decoded at all.
     const font = window.leerbauFont || null;
     const fontIndex = new Map();
     const fontStrips = [];
