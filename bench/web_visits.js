@@ -45,7 +45,7 @@ async function visitsWithoutDevTools({ site, bareDir, chromium, visits, fresh = 
     const urls = [];
     for (let i = 0; i <= visits; ++i) {
         for (const [dir, file] of [[bare, 'web_bare.html'], [pageDir, 'index.html']]) {
-            const n = urls.length + 1;
+            const n = urls.length;
             const host = fresh ? `127.0.${1 + Math.floor(n / 250)}.${1 + (n % 250)}` : '127.0.0.1';
             const server = await serve(dir, 0, host);
             servers.push(server);
