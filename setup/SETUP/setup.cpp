@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -60,12 +59,6 @@ void remove_old_program(int dir) {
     ::close(fd);
     ::unlinkat(dir, kOldProgram, 0);
     write_and_remove_temp(dir);
-}
-
-std::string draw_lines(Rand15& rng) {
-    std::array<int16_t, countfile::kLines> values{};
-    for (auto& v : values) v = draw_count(rng);  // the count first, then 399 filler values
-    return countfile::format_lines(values);
 }
 
 // Takes the lock on the open count file, waiting for any other setup (or
@@ -158,32 +151,7 @@ int run(const Options& o) {
     const countfile::Replaced replaced =
         countfile::replace(dir, draw_lines(rng), locked.get(), st, io).outcome;
     locked.reset();  // the new content is in place, or the old one stays
-    switch (replaced) {
-        case countfile::Replaced::Yes:
-            break;
-        case countfile::Replaced::No:
-            o.print(kNotWritten);
-            return kExitNotWritten;
-        case countfile::Replaced::NoNewFile:
-            o.print(kNoNewFile);
-            return kExitNotWritten;
-        case countfile::Replaced::GroupLost:
-            o.print(kGroupLost);
-            return kExitNotWritten;
-        case countfile::Replaced::AttrsLost:
-            o.print(kAttrsLost);
-            return kExitNotWritten;
-        case countfile::Replaced::Swapped:
-            o.print(kSwapped);
-            return kExitNotWritten;
-        case countfile::Replaced::NotDurable:
-            o.print(kNotDurable);
-            return kExitNotDurable;
-    }
-
-    o.delay(kPauseMs);
-    o.print(kSucceeded);
-    return kExitOk;
+    return finish(replaced, o);
 }
 
 void sleep_ms(int ms) {

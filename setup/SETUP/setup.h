@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace countfile {
-struct Io;  // the replacement's system calls (countfile_write.h)
-}
+struct Io;            // the replacement's system calls (countfile_write.h)
+enum class Replaced;  // how the replacement came out (countfile_write.h)
+}  // namespace countfile
 
 namespace setup {
 
@@ -91,6 +93,17 @@ struct Options {
     // is to be written and before anything is written (for tests).
     std::function<void()> before_write;
 };
+
+class Rand15;
+
+// The count file's 400 lines as a run draws them from `rng`: the count
+// first, then 399 filler values.
+std::string draw_lines(Rand15& rng);
+
+// The end of a run once the count file's replacement came out as
+// `replaced`: what went wrong said and its exit code, or the pause, the
+// success message and kExitOk.
+int finish(countfile::Replaced replaced, const Options& o);
 
 // The whole run; returns the exit code. From reading the first value until
 // the new content has replaced the old, the count file is locked (flock), so

@@ -13,7 +13,6 @@
 // (after windows.h, whose types it uses)
 #include <aclapi.h>
 
-#include <array>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -89,12 +88,6 @@ void remove_old_program() {
     }
     DeleteFileW(name.c_str());
     write_and_remove_temp();
-}
-
-std::string draw_lines(Rand15& rng) {
-    std::array<int16_t, countfile::kLines> values{};
-    for (auto& v : values) v = draw_count(rng);  // the count first, then 399 filler values
-    return countfile::format_lines(values);
 }
 
 // The lock of the current directory: a mutex named after its identity, in
@@ -230,26 +223,10 @@ int run(const Options& o) {
         o.print(why);
         return kExitNotWritten;
     }
-    switch (countfile::replace_here(draw_lines(rng), dacl.get(), dacl.is_protected()).outcome) {
-        case countfile::Replaced::Yes:
-            break;
-        case countfile::Replaced::NoNewFile:
-            o.print(kNoNewFile);
-            return kExitNotWritten;
-        case countfile::Replaced::AttrsLost:
-            o.print(kAttrsLost);
-            return kExitNotWritten;
-        case countfile::Replaced::No:
-        case countfile::Replaced::GroupLost:  // these two are POSIX's alone
-        case countfile::Replaced::Swapped:
-        case countfile::Replaced::NotDurable:
-            o.print(kNotWritten);
-            return kExitNotWritten;
-    }
-
-    o.delay(kPauseMs);
-    o.print(kSucceeded);
-    return kExitOk;
+    // Of the outcomes, Windows' replacement gives Yes, No, NoNewFile and
+    // AttrsLost; the others are POSIX's alone.
+    return finish(countfile::replace_here(draw_lines(rng), dacl.get(), dacl.is_protected()).outcome,
+                  o);
 }
 
 void sleep_ms(int ms) {
