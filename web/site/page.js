@@ -154,8 +154,8 @@
 
     // The outer height of an element that takes room below the screen.
     function below(el) {
-        if (!el || getComputedStyle(el).display === 'none') return 0;
-        const cs = getComputedStyle(el);
+        const cs = el && getComputedStyle(el);
+        if (!cs || cs.display === 'none') return 0;
         return el.offsetHeight + parseFloat(cs.marginTop) + parseFloat(cs.marginBottom);
     }
 
