@@ -483,16 +483,20 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
 
 // Someone who may write the directory puts something else under the new
 // file's name after it was written and before the rename. That is neither
-// installed nor removed, and the old file stays.
+// installed nor removed, and the old file stays. The link points at a decoy
+// inside the test's own folder: a slip that follows it shows in the decoy,
+// and never reaches a file of the machine's.
 enum class Swap { Symlink, OtherFile, Removed };
 Swap g_swap;
 std::string g_swap_dir;
+constexpr const char* kDecoy = "decoy";
+constexpr const char* kDecoyText = "the decoy's own text\n";
 int swap_then_close(int fd) {
     for (const auto& e : fs::directory_iterator(g_swap_dir)) {
         const std::string n = e.path().filename();
         if (n.rfind(".leerbau.1.neu-", 0) != 0) continue;
         fs::remove(e.path());
-        if (g_swap == Swap::Symlink) fs::create_symlink("/etc/passwd", e.path());
+        if (g_swap == Swap::Symlink) fs::create_symlink(kDecoy, e.path());
         if (g_swap == Swap::OtherFile) write_file(e.path(), "0\n");
     }
     return ::close(fd);
@@ -507,10 +511,11 @@ TEST_F(SetupRun, NewFileSwappedBeforeTheRename) {
         Swap swap;
         size_t left;  // names in the directory afterwards
     } cases[] = {
-        {"a symbolic link in its place", Swap::Symlink, 2},
-        {"another file in its place", Swap::OtherFile, 2},
-        {"removed", Swap::Removed, 1},
+        {"a symbolic link in its place", Swap::Symlink, 3},
+        {"another file in its place", Swap::OtherFile, 3},
+        {"removed", Swap::Removed, 2},
     };
+    write_file(at(kDecoy), kDecoyText);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_file(at(countfile::kName), "99\n");
@@ -523,8 +528,9 @@ TEST_F(SetupRun, NewFileSwappedBeforeTheRename) {
         std::vector<fs::path> names;
         for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path());
         EXPECT_EQ(names.size(), c.left) << "what was swapped in is left where it was";
+        EXPECT_EQ(read_file(at(kDecoy)), kDecoyText) << "nothing was written through the link";
         for (const auto& p : names) {
-            if (p.filename() != countfile::kName) fs::remove(p);
+            if (p.filename() != countfile::kName && p.filename() != kDecoy) fs::remove(p);
         }
     }
 }
