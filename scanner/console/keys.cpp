@@ -1,6 +1,7 @@
 #include "keys.h"
 
 #include "cp437.h"
+#include "key_sequences.h"
 #include "text.h"
 
 namespace con {
@@ -14,74 +15,17 @@ void extended(std::vector<int>& keys, int code) {
     keys.push_back(code);
 }
 
-// The key a final byte names in both the CSI and the SS3 forms, or -1.
-// Lower-case a..d are rxvt's arrows with Shift (CSI) or Ctrl (SS3).
-int cursor_key(unsigned char f) {
-    switch (f) {
-        case 'A':
-        case 'a':
-            return scan::kUp;
-        case 'B':
-        case 'b':
-            return scan::kDown;
-        case 'C':
-        case 'c':
-            return scan::kRight;
-        case 'D':
-        case 'd':
-            return scan::kLeft;
-        case 'H':
-            return scan::kHome;
-        case 'F':
-            return scan::kEnd;
-        case 'P':
-            return scan::kF1;
-        case 'Q':
-            return scan::kF1 + 1;
-        case 'R':
-            return scan::kF1 + 2;
-        case 'S':
-            return scan::kF1 + 3;
-        default:
-            return -1;
-    }
-}
-
-// The key of CSI n ~ (VT220 and xterm numbering, 7 and 8 from rxvt), or -1.
-int tilde_key(int n) {
-    switch (n) {
-        case 1:
-        case 7:
-            return scan::kHome;
-        case 2:
-            return scan::kInsert;
-        case 3:
-            return scan::kDelete;
-        case 4:
-        case 8:
-            return scan::kEnd;
-        case 5:
-            return scan::kPgUp;
-        case 6:
-            return scan::kPgDn;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            return scan::kF1 + (n - 11);
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            return scan::kF1 + 5 + (n - 17);
-        case 23:
-            return scan::kF11;
-        case 24:
-            return scan::kF12;
-        default:
-            return -1;
+// Hands out the key of a sequence in its bare form; nothing where the
+// table has none.
+void look_up(std::string_view bare, std::vector<int>& keys) {
+    for (const KeySequence& seq : key_sequences::kTable) {
+        if (seq.bytes != bare) continue;
+        if (seq.extended) {
+            extended(keys, seq.code);
+        } else {
+            keys.push_back(seq.code);
+        }
+        return;
     }
 }
 
@@ -180,12 +124,13 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
             }
             return;
         case State::linux_fkey:
-            // The Linux console's F1..F5: ESC [ [ A .. ESC [ [ E.
+            // The Linux console's F1..F5: ESC [ [ and one letter.
             state_ = State::ground;
-            if (b >= 'A' && b <= 'E') {
-                extended(keys, scan::kF1 + (b - 'A'));
-            } else if (b < 0x20 || b >= 0x7F) {
+            if (b < 0x20 || b >= 0x7F) {
                 byte(b, keys);
+            } else {
+                const char bare[] = {'\x1b', '[', '[', static_cast<char>(b)};
+                look_up(std::string_view(bare, sizeof bare), keys);
             }
             return;
         case State::ss3:
@@ -295,6 +240,9 @@ void KeyDecoder::mouse_payload(unsigned char b, std::vector<int>& keys) {
     if (--mouse_left_ == 0) state_ = State::ground;
 }
 
+// Reduces CSI and its parameters to the bare form of the key table: the
+// first number is the key's, what follows a ';' is a modifier and
+// dropped.
 void KeyDecoder::finish_csi(unsigned char f, std::vector<int>& keys) {
     if (f == '[' && params_.empty()) {
         state_ = State::linux_fkey;
@@ -306,36 +254,29 @@ void KeyDecoder::finish_csi(unsigned char f, std::vector<int>& keys) {
         mouse_lead_ = false;
         return;
     }
-    if (!plain_params(params_)) return;      // private sequences (mouse, replies)
+    if (!plain_params(params_)) return;  // private sequences (mouse, replies)
+    std::string bare = "\x1b[";
     if (f == '~' || f == '^' || f == '@') {  // '^' and '@': rxvt's Ctrl forms
-        const int key = tilde_key(first_param(params_));
-        if (key >= 0) extended(keys, key);
-        return;
+        const int n = first_param(params_);
+        if (n < 0) return;
+        bare += std::to_string(n);
+        bare += '~';
+    } else if (f == 'Z') {
+        bare += 'Z';  // Shift-Tab, whatever count of tabs it names
+    } else {
+        // Cursor keys and F1..F4 carry no number or "1;modifier"; anything
+        // else with these final bytes is a report (ESC [ row ; col R), not
+        // a key.
+        if (!params_.empty() && first_param(params_) != 1) return;
+        bare += static_cast<char>(f);
     }
-    if (f == 'Z') {
-        extended(keys, scan::kShiftTab);
-        return;
-    }
-    // Cursor keys and F1..F4 carry no number or "1;modifier"; anything else
-    // with these final bytes is a report (ESC [ row ; col R), not a key.
-    if (!params_.empty() && first_param(params_) != 1) return;
-    const int key = cursor_key(f);
-    if (key >= 0) extended(keys, key);
+    look_up(bare, keys);
 }
 
+// SS3's modifier (ESC O 5 C, from some terminals) is dropped whole.
 void KeyDecoder::finish_ss3(unsigned char f, std::vector<int>& keys) {
-    const int key = cursor_key(f);
-    if (key >= 0) {
-        extended(keys, key);
-        return;
-    }
-    // The keypad in application mode.
-    if (f == 'M') {
-        keys.push_back(key::kEnter);
-        return;
-    }
-    static constexpr char kKeypad[] = "*+,-./0123456789";  // ESC O j .. ESC O y
-    if (f >= 'j' && f <= 'y') keys.push_back(kKeypad[f - 'j']);
+    const char bare[] = {'\x1b', 'O', static_cast<char>(f)};
+    look_up(std::string_view(bare, sizeof bare), keys);
 }
 
 }  // namespace con

@@ -7,7 +7,9 @@
 // up to BEL or ESC \) are no keys and are swallowed whole, and so are mouse
 // reports in every encoding (X10's ESC [ M and three bytes, its UTF-8 form,
 // SGR's ESC [ < ... M, rxvt's ESC [ b ; x ; y M): a program that crashed
-// may have left mouse tracking on. It holds no file
+// may have left mouse tracking on. Which sequence is which key is a table
+// (key_sequences.h); the decoder is its reader: it tells where a sequence
+// ends and reduces it to the table's bare form. It holds no file
 // descriptor and no clock; the terminal console drives it, the unit tests
 // feed it byte strings.
 #pragma once
