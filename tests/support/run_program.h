@@ -1,6 +1,7 @@
 // Runs one of the real programs as a child process (child.h), detached from
 // any terminal (its own session), with standard input from /dev/null and
-// both output streams captured; and the files and directories of a test.
+// both output streams captured; and a test's temporary directory. A file's
+// content is files.h's, included here for the tests that use both.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,12 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child.h"
+#include "files.h"
 
 namespace testutil {
 
@@ -22,18 +22,6 @@ struct Result {
     std::string out;
     std::string err;
 };
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::filesystem::path& p, const std::string& content) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << content;
-}
 
 // Runs `bin args...` in `dir` with the locale `lc_all`, the variables `env`
 // ("NAME=value") added to the environment, and `argv0` as argv[0] if given.

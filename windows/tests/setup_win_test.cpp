@@ -7,16 +7,17 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "countfile.h"
+#include "files.h"
 #include "setup.h"
 #include "wtext.h"
 
 namespace fs = std::filesystem;
+using testutil::read_file;
+using testutil::write_file;
 
 namespace {
 
@@ -24,18 +25,6 @@ fs::path bin_dir() {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     return fs::path(self).parent_path().parent_path() / "bin";
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& content) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << content;
 }
 
 // A directory of its own, removed with all it holds.
