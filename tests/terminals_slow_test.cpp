@@ -28,11 +28,14 @@
 #include "pty_session.h"
 #include "run_program.h"
 #include "screens_fixture.h"
+#include "shell_run.h"
 #include "vterm_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testutil::have;
+using testutil::output_of;
 using testutil::PtySession;
 using testutil::Rgb;
 
@@ -93,20 +96,6 @@ std::string differences(const Shown& got, const con::Screen& want) {
     return out;
 }
 
-std::string run_cmd(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (size_t k; (k = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, k);
-        pclose(p);
-    }
-    return out;
-}
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // One terminal with the scanner in it, on a pty of its own read back by
 // libvterm.
 class Terminal {
@@ -122,12 +111,12 @@ class Terminal {
             }
         }
         if (!tmux_socket_.empty()) {
-            run_cmd("tmux -L " + tmux_socket_ + " kill-server 2>/dev/null");
+            output_of("tmux -L " + tmux_socket_ + " kill-server 2>/dev/null");
         }
         // The screen session outlives its client: ended by its name in
         // the socket directory of its own.
         if (!screen_dir_.empty()) {
-            run_cmd("SCREENDIR=" + screen_dir_ + " screen -S leerbau -X quit >/dev/null 2>&1");
+            output_of("SCREENDIR=" + screen_dir_ + " screen -S leerbau -X quit >/dev/null 2>&1");
         }
     }
     const std::string& name() const { return name_; }
@@ -172,7 +161,7 @@ class Terminal {
         if (name_ == "mosh") {
             if (!have("mosh-server") || !have("mosh-client")) return why = "no mosh here", false;
             // Loopback only; the server prints its port and key, then detaches.
-            const std::string out = run_cmd(
+            const std::string out = output_of(
                 "LC_ALL=C.UTF-8 mosh-server new -s -i 127.0.0.1 -p 60100:60999 -l LC_ALL=C.UTF-8 "
                 "-- sh -c '" +
                 inner + "' 2>&1");
@@ -227,7 +216,7 @@ class Terminal {
             // no window manager the keys go where the focus and the pointer
             // are, so both are put on xterm first.
             for (int tries = 0; tries < 50 && !focused(); ++tries) usleep(100000);
-            run_cmd(display_env() + " xdotool key Return");
+            output_of(display_env() + " xdotool key Return");
             return;
         }
         session_->type(keys);
@@ -256,9 +245,9 @@ class Terminal {
 
     // Puts the pointer and the focus on xterm's window; whether it has them.
     bool focused() {
-        run_cmd(display_env() + " xdotool mousemove --window " + window_ + " 10 10 windowfocus " +
-                window_ + " 2>/dev/null");
-        const std::string now = run_cmd(display_env() + " xdotool getwindowfocus 2>/dev/null");
+        output_of(display_env() + " xdotool mousemove --window " + window_ + " 10 10 windowfocus " +
+                  window_ + " 2>/dev/null");
+        const std::string now = output_of(display_env() + " xdotool getwindowfocus 2>/dev/null");
         return now.substr(0, now.find('\n')) == window_;
     }
 
@@ -314,8 +303,8 @@ class Terminal {
                         "-xrm", "XTerm*printAttributes: 2", "-xrm",
                         "XTerm*printerCommand: cat >> " + printed, "-e", "sh", "-c", script},
                        display_env());
-        window_ = run_cmd("timeout 10 env " + display_env() +
-                          " xdotool search --sync --classname leerbau-terminals 2>/dev/null");
+        window_ = output_of("timeout 10 env " + display_env() +
+                            " xdotool search --sync --classname leerbau-terminals 2>/dev/null");
         window_ = window_.substr(0, window_.find('\n'));
         if (window_.empty()) return why = "no xterm window", false;
         const double end = testutil::now_s() + 10;

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "run_program.h"
+#include "shell_run.h"
 
 namespace {
+
+using testutil::output_of;
 
 // One cell as capture-pane -e shows it: the character and the colours as
 // SGR parameter texts ("5;231", "2;255;255;255", "97"; empty for default).
@@ -109,23 +112,13 @@ Pane::const_iterator farewell_row(const Pane& p) {
     });
 }
 
-std::string run_cmd(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 // A tmux server of its own (private socket), one 80x25 window running the
 // scanner with "-h" in a directory with the count file; the server is
 // killed at the end.
 class TmuxScanner : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux on this machine";
+        if (!testutil::have("tmux")) GTEST_SKIP() << "no tmux on this machine";
     }
     void start(const std::string& count = "7\n", const std::string& env = "") {
         testutil::write_file(dir_.path() / "leerbau.1", count);
@@ -147,7 +140,7 @@ class TmuxScanner : public ::testing::Test {
     }
 
     std::string tmux(const std::string& args) {
-        return run_cmd("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>&1");
+        return output_of("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>&1");
     }
     void keys(const std::string& k) { tmux("send-keys -t scan " + k); }
     Pane pane() { return parse_capture(tmux("capture-pane -p -e -t scan")); }

@@ -1,5 +1,6 @@
-// Shell commands for the installation and package tests: the exit status
-// with standard output and standard error together, and man on a page file.
+// Shell commands for tests: the exit status with standard output and
+// standard error together, or standard output alone where it is data (a
+// window's id, a pane's text); whether a tool is there; man on a page file.
 #pragma once
 
 #include <sys/wait.h>
@@ -12,12 +13,13 @@ namespace testutil {
 
 struct Shell {
     int status = -1;
-    std::string out;  // standard output and standard error together
+    std::string out;  // standard output; from sh(), standard error with it
 };
 
-inline Shell sh(const std::string& cmd) {
+// Runs `cmd` as it is, reading its standard output to the end.
+inline Shell read_command(const std::string& cmd) {
     Shell r;
-    if (FILE* p = popen(("(" + cmd + ") 2>&1").c_str(), "r")) {
+    if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
         for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
         const int st = pclose(p);
@@ -26,11 +28,21 @@ inline Shell sh(const std::string& cmd) {
     return r;
 }
 
+inline Shell sh(const std::string& cmd) {
+    return read_command("(" + cmd + ") 2>&1");
+}
+
+// Standard output alone; standard error goes to the test's own.
+inline std::string output_of(const std::string& cmd) {
+    return read_command(cmd).out;
+}
+
 // A path quoted for the shell (the tests' paths hold no quote).
 inline std::string q(const std::filesystem::path& p) {
     return "'" + p.string() + "'";
 }
 
+// Whether `cmd` is a command here (on PATH, or the shell's own).
 inline bool have(const char* cmd) {
     return sh(std::string("command -v ") + cmd).status == 0;
 }
