@@ -11,17 +11,16 @@
 // plainly (what every terminal gets) and with repeats (a terminal that
 // proved it does them).
 #include <locale.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "cp437.h"
 #include "render.h"
+#include "run_program.h"
 #include "scanner.h"
 #include "scripted.h"
 // Last: its macros (getch, clear, ...) would rename the console's functions.
@@ -31,12 +30,10 @@ namespace {
 
 // The menu as the scanner leaves it, waiting for a key.
 con::Screen menu_screen() {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("curses-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const testutil::TempDir dir;
+    testutil::write_file(dir.path() / "leerbau.1", "7\n");
     const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    std::ofstream("leerbau.1") << "7\n";
+    std::filesystem::current_path(dir.path());
     con::ScriptedConsole console;
     con::install(&console);
     char name[] = "scanner";
@@ -48,7 +45,6 @@ con::Screen menu_screen() {
     }
     con::Screen s = console.screen();
     std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
     return s;
 }
 

@@ -25,30 +25,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "child.h"
 #include "pty_session.h"
+#include "run_program.h"
 #include "vt_screen.h"
 #include "walk.h"
 
 namespace {
 
 using testutil::now_s;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testutil::read_file;
 
 // CPU seconds (user and system) of process `pid` so far.
 double cpu_of(pid_t pid) {
-    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return 0;
     std::istringstream in(stat.substr(paren + 2));
@@ -64,7 +58,7 @@ double cpu_of(pid_t pid) {
 // Voluntary plus forced context switches of `pid`: each return from a sleep
 // is one voluntary switch, so their rate bounds the wake-ups from above.
 long switches_of(pid_t pid) {
-    std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream in(read_file("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     long total = 0;
     while (std::getline(in, line)) {
@@ -77,7 +71,7 @@ long switches_of(pid_t pid) {
 
 // Peak resident memory of a running process, in KiB.
 long peak_kib_of(pid_t pid) {
-    std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream in(read_file("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
@@ -88,7 +82,7 @@ long peak_kib_of(pid_t pid) {
 // Runs setup once in `dir` on the delivered count file; prints its time
 // and peak memory.
 void bench_setup(const std::string& bin, const std::string& dir) {
-    std::ofstream(dir + "/leerbau.1") << "99\n";
+    testutil::write_file(dir + "/leerbau.1", "99\n");
     testutil::Child c;
     c.argv = {bin};
     c.dir = dir;  // its messages to /dev/null
@@ -311,10 +305,10 @@ int main(int argc, char** argv) {
     }
     bin = std::filesystem::absolute(bin).string();
 
-    char tmpl[] = "/tmp/scanner-bench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) return 1;
-    std::ofstream(std::string(dir) + "/leerbau.1") << "7\n";
+    const testutil::TempDir temp;
+    const std::string dir_name = temp.path().string();
+    const char* dir = dir_name.c_str();
+    testutil::write_file(temp.path() / "leerbau.1", "7\n");
 
     bench_first_screens(bin, dir);
 
@@ -433,6 +427,5 @@ int main(int argc, char** argv) {
                     each[0], each[1]);
     }
     bench_setup(setup_bin, dir);
-    std::filesystem::remove_all(dir);
     return 0;
 }
