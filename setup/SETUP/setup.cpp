@@ -124,7 +124,7 @@ std::string_view refusal(int dir, const struct stat& locked) {
 }  // namespace
 
 int run(const Options& o) {
-    const int dir = o.dir < 0 ? AT_FDCWD : o.dir;
+    const int dir = o.dir;
     const countfile::Io& io = o.io != nullptr ? *o.io : countfile::system_io();
     Rand15 rng(o.seed);  // seeded once, before anything else happens
 

@@ -1,6 +1,8 @@
 // setup: draws the chip count once per computer and writes the count file.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -84,8 +86,8 @@ void sleep_ms(int ms);
 void print_stdout(std::string_view utf8);
 
 struct Options {
-    int dir = -1;                                  // directory of the files; -1: the current one
-    uint16_t seed = 0;                             // low 16 bits of time()
+    int dir = AT_FDCWD;  // directory of the files: AT_FDCWD, the current one
+    uint16_t seed = 0;   // low 16 bits of time()
     std::function<void(int ms)> delay = sleep_ms;  // the pause before the last message
     std::function<void(std::string_view)> print = print_stdout;
     const countfile::Io* io = nullptr;  // the replacement's system calls; nullptr: the system's
