@@ -11,7 +11,7 @@ namespace scanner {
 namespace {
 
 // Row 4 of the panel names the edition, which the build chooses: Linux, a
-// POSIX system, the browser.
+// POSIX system, the browser, Windows.
 #ifndef LEERBAU_EDITION
 #error "the build names the edition (LEERBAU_EDITION)"
 #endif

@@ -33,7 +33,8 @@
 //   farewell.cpp  my_ende: the farewell
 //   draw.h        text_at, repeat: how the screens write text
 //   main.cpp      the terminal's main: --help, --version, the terminal console
-//                 (its --help text in scanner_usage.h, which the page shares)
+//                 (its --help text in scanner_usage.h; the page has its own,
+//                 which names the page's commands)
 //
 // Headers are included by their bare names, each library's folder being on
 // the include path.
