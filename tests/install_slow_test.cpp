@@ -44,6 +44,18 @@ void expect_installed_files(const fs::path& root) {
         ASSERT_TRUE(fs::is_regular_file(st));
         EXPECT_EQ(st.permissions() & fs::perms::all, f.perms);
     }
+    // The documents the README links to, beside it as in the source tree.
+    size_t docs = 0;
+    for (const auto& e : fs::directory_iterator(fs::path(SOURCE_DIR) / "docs")) {
+        if (e.path().extension() != ".md") continue;
+        ++docs;
+        const fs::path installed = root / "share/doc/leerbau/docs" / e.path().filename();
+        SCOPED_TRACE(installed);
+        ASSERT_TRUE(fs::is_regular_file(installed));
+        EXPECT_EQ(fs::status(installed).permissions() & fs::perms::all, fs::perms(0644));
+        EXPECT_EQ(testutil::read_file(installed), testutil::read_file(e.path()));
+    }
+    EXPECT_GT(docs, 0u);
     // Nothing under a name that clashes with a common command.
     EXPECT_FALSE(fs::exists(root / "bin/setup"));
     EXPECT_FALSE(fs::exists(root / "bin/scanner"));

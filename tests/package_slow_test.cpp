@@ -101,9 +101,10 @@ TEST_F(Package, ControlFields) {
 }
 
 // Exactly these files, and nothing else: the programs in /usr/games, the
-// pages in section 6 compressed, copyright and changelog beside the README.
+// pages in section 6 compressed, copyright and changelog beside the README,
+// and the documents it links to as they are in the source tree's docs/.
 TEST_F(Package, FileList) {
-    const std::set<std::string> expected = {
+    std::set<std::string> expected = {
         "usr/games/leerbau-scanner",
         "usr/games/leerbau-setup",
         "usr/share/doc/leerbau/README.md.gz",
@@ -113,6 +114,12 @@ TEST_F(Package, FileList) {
         "usr/share/man/man6/leerbau-scanner.6.gz",
         "usr/share/man/man6/leerbau-setup.6.gz",
     };
+    for (const auto& e : fs::directory_iterator(fs::path(SOURCE_DIR) / "docs")) {
+        if (e.path().extension() != ".md") continue;
+        const std::string doc = "usr/share/doc/leerbau/docs/" + e.path().filename().string();
+        expected.insert(doc);
+        EXPECT_EQ(testutil::read_file(root_ / doc), testutil::read_file(e.path())) << doc;
+    }
     std::set<std::string> found;
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
         if (!e.is_directory()) found.insert(fs::relative(e.path(), root_).string());
