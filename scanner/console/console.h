@@ -4,8 +4,9 @@
 // any work bounded in time pass through one Console, made once in each
 // platform's main and installed there: the terminal console
 // (terminal.h) on the controlling terminal, the page's console (web/src),
-// the scripted console (scripted.h) of the tests, with a virtual clock and
-// keys from a script. The program never chooses a platform.
+// the Windows console (windows/src), the scripted console (scripted.h) of
+// the tests, with a virtual clock and keys from a script. The program never
+// chooses a platform.
 //
 // The free functions below are the console library the program is written
 // against, with the names and meanings of the PC's run-time library.

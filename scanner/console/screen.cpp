@@ -40,7 +40,7 @@ void Screen::put(uint8_t ch) {
 
 void Screen::newline() {
     x_ = 1;
-    ++y_;  // may pass row 25: later output is dropped, never scrolled
+    ++y_;  // may pass row 25: later output is dropped (put_stdout_text scrolls where asked)
 }
 
 void Screen::put_unicode(char32_t cp) {

@@ -23,11 +23,11 @@ struct WalkResult {
 };
 
 // Walks the tree under `root`, looking at every entry as lstat would. It stays
-// on the file system of `root` without touching another one, not even the
-// root of a file system mounted below (its mount point is seen by name
-// only), follows no symbolic link, skips directories it may not read and
-// writes nothing. `on_entry`, if given, sees the path of each entry (tests
-// use it; the scan passes nothing).
+// on the file system of `root`, follows no symbolic link, skips directories
+// it may not read and writes nothing. On Linux it touches no other file
+// system, not even the root of one mounted below (its mount point is seen
+// by name only); from POSIX alone, lstat asks that root (walk_look.h). `on_entry`, if given, sees
+// the path of each entry (tests use it; the scan passes nothing).
 WalkResult walk_tree(const char* root, const WalkLimits& limits,
                      const std::function<void(const char* path)>& on_entry = {});
 

@@ -69,7 +69,7 @@ inline constexpr int kExitNotDurable = 2;
 // setup did not start: the count file is untouched, as with kExitNotWritten.
 inline constexpr int kExitCannotStart = 1;
 
-// The files of the run, in the current directory.
+// The files of the run, in its directory (Options::dir: the current one).
 inline constexpr const char* kOldProgram = "leerbau#.exe";
 inline constexpr const char* kTempFile = "temp.tmp";
 inline constexpr std::string_view kTempContent = "001101010010101";
