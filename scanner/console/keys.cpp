@@ -116,11 +116,7 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
                 if (usable) finish_csi(b, keys);
                 params_.clear();
             } else {
-                // Not part of any sequence: drop what came so far, then
-                // take the byte on its own.
-                state_ = State::ground;
-                params_.clear();
-                byte(b, keys);
+                drop_sequence_then(b, keys);
             }
             return;
         case State::linux_fkey:
@@ -142,9 +138,7 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
                 finish_ss3(b, keys);
                 params_.clear();
             } else {
-                state_ = State::ground;
-                params_.clear();
-                byte(b, keys);
+                drop_sequence_then(b, keys);
             }
             return;
         case State::string:
@@ -186,6 +180,14 @@ void KeyDecoder::byte(unsigned char b, std::vector<int>& keys) {
             }
             return;
     }
+}
+
+// A byte that is part of no sequence: what came so far is dropped, then the
+// byte is taken on its own.
+void KeyDecoder::drop_sequence_then(unsigned char b, std::vector<int>& keys) {
+    state_ = State::ground;
+    params_.clear();
+    byte(b, keys);
 }
 
 void KeyDecoder::ground(unsigned char b, std::vector<int>& keys) {

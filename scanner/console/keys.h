@@ -66,6 +66,7 @@ class KeyDecoder {
 
     void byte(unsigned char b, std::vector<int>& keys);
     void ground(unsigned char b, std::vector<int>& keys);
+    void drop_sequence_then(unsigned char b, std::vector<int>& keys);
     void finish_csi(unsigned char final_byte, std::vector<int>& keys);
     void finish_ss3(unsigned char final_byte, std::vector<int>& keys);
     void mouse_payload(unsigned char b, std::vector<int>& keys);
