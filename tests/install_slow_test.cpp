@@ -1,7 +1,7 @@
 // The installation as a user gets it: cmake --install into a fresh prefix
-// (not the configured one), the manual pages as man shows them, the
-// README's steps from copying the count file to the farewell, and the way
-// back out through install_manifest.txt.
+// (not the configured one), the manual pages as man shows them, the steps
+// of docs/package.md from copying the count file to the farewell, and the
+// way back out through install_manifest.txt.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,7 +107,7 @@ TEST_F(Install, EachPrefixItsOwnPages) {
     }
 }
 
-// The README's way back out: every file the install wrote, as listed in
+// docs/package.md's way back out: every file the install wrote, as listed in
 // install_manifest.txt, removed, and nothing of the installation left.
 TEST_F(Install, UninstallByTheManifest) {
     const fs::path build = dir_.path() / "build";
@@ -126,8 +126,8 @@ TEST_F(Install, UninstallByTheManifest) {
     }
 }
 
-// What the README says to type after installing, from copying the count
-// file to the farewell.
+// What docs/package.md says to type after installing, from copying the
+// count file to the farewell.
 TEST_F(Install, FromTheCountFileToTheFarewell) {
     const fs::path prefix = dir_.path() / "prefix";
     ASSERT_EQ(
