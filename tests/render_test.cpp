@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[0;5m"}),  // the farewell's name
     [](const auto& info) { return case_name(info.param); });
 
-// From a known attribute only what differs is sent; blinking is switched
-// off by its own parameter. Without colours every change starts from a
-// reset.
+// From a known attribute only what differs is sent; where an attribute goes
+// off (blinking, a bright foreground with 16 colours), from a reset and then
+// what stays. Without colours every change starts from a reset.
 TEST(SgrChange, Table) {
     const struct {
         ColorMode mode;
@@ -189,7 +189,13 @@ TEST(SgrChange, Table) {
         {ColorMode::ansi16, con::WHITE, con::BLUE, con::YELLOW, con::BLUE, "\x1b[93m"},
         {ColorMode::ansi16, con::WHITE, con::BLUE, con::WHITE, con::RED, "\x1b[41m"},
         {ColorMode::ansi16, con::BLINK + con::YELLOW, con::BLUE, con::YELLOW, con::BLUE,
-         "\x1b[25m"},
+         "\x1b[0;93;44m"},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::BLINK + con::WHITE, con::BLUE, "\x1b[5m"},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::LIGHTGRAY, con::BLUE, "\x1b[0;37;44m"},
+        {ColorMode::ansi16, con::LIGHTGRAY, con::BLUE, con::WHITE, con::BLUE, "\x1b[97m"},
+        {ColorMode::xterm256, con::WHITE, con::BLUE, con::LIGHTGRAY, con::BLUE, "\x1b[38;5;248m"},
+        {ColorMode::xterm256, con::BLINK + con::GREEN, con::BLACK, con::WHITE, con::BLACK,
+         "\x1b[0;38;5;231;48;5;16m"},
         {ColorMode::xterm256, con::LIGHTGRAY, con::BLUE, con::BLINK + con::WHITE, con::CYAN,
          "\x1b[5;38;5;231;48;5;37m"},
         {ColorMode::truecolor, con::WHITE, con::BLUE, con::BROWN, con::BLUE, "\x1b[38;2;170;85;0m"},
@@ -229,13 +235,27 @@ TEST(ColorModeFromEnv, Table) {
     }
 }
 
+// Nothing a terminal may print as text: escape sequences, CR and LF only
+// (Emacs's term shows a CAN as ^X).
 TEST(RestoreSequence, CursorUnderTextOrCleanLineAtTheBottom) {
-    EXPECT_EQ(con::restore_sequence(4, 25), "\x18\x1b[4;1H\x1b[0m\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(con::restore_sequence(25, 25), "\x18\x1b[25;1H\x1b[0m\x1b[?7h\x1b[?25h");
-    // Text down to the last row: the prompt needs a line of its own.
-    EXPECT_EQ(con::restore_sequence(26, 25), "\x18\x1b[25;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(con::restore_sequence(25, 24), "\x18\x1b[24;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(con::restore_sequence(0, 25), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
+    const struct {
+        int below, rows;
+        const char* bytes;
+    } cases[] = {
+        {4, 25, "\x1b[4;1H\x1b[0m\x1b[?7h\x1b[?25h"},
+        {25, 25, "\x1b[25;1H\x1b[0m\x1b[?7h\x1b[?25h"},
+        // Text down to the last row: the prompt needs a line of its own.
+        {26, 25, "\x1b[25;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h"},
+        {25, 24, "\x1b[24;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h"},
+        {0, 25, "\x1b[0m\x1b[?7h\x1b[?25h"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = con::restore_sequence(c.below, c.rows);
+        EXPECT_EQ(got, c.bytes) << c.below;
+        for (const char b : got) {
+            EXPECT_TRUE(b == '\x1b' || b == '\r' || b == '\n' || b >= 0x20) << int(b);
+        }
+    }
 }
 
 TEST(SizeNotice, NamesNeededAndPresentSize) {

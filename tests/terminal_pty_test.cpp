@@ -372,7 +372,7 @@ TEST(TerminalPty, HeldOutputAtTheNormalEnd) {
         ASSERT_TRUE(s->wait_exit(kPatience)) << "still running";
         EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0) << s->status();
         ASSERT_TRUE(s->wait_for("\x1b[?25h", kPatience, drawn)) << "the give-back string was lost";
-        EXPECT_EQ(s->output().substr(drawn), "\x18\x1b[2;9H\x1b[0m\x1b[?7h\x1b[?25h");
+        EXPECT_EQ(s->output().substr(drawn), "\x1b[2;9H\x1b[0m\x1b[?7h\x1b[?25h");
         expect_given_back(*s, drawn);
     }
 }

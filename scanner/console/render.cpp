@@ -90,8 +90,16 @@ std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode) {
     // Without colours every attribute is a mode of its own; from a reset
     // is as short as undoing them one by one.
     if (mode == ColorMode::mono) return sgr(to, mode);
+    // An attribute that goes off goes off through a reset, then what stays
+    // is set again: terminals read the parameters that turn one thing off
+    // differently (Emacs's term resets everything at a 25 it does not know;
+    // some keep a bright foreground as bold after a plain colour).
+    const bool blink_off = attr_blink(from) && !attr_blink(to);
+    const bool bright_off =
+        mode == ColorMode::ansi16 && (attr_fg(from) & 8) != 0 && (attr_fg(to) & 8) == 0;
+    if (blink_off || bright_off) return sgr(to, mode);
     std::string s = "\x1b[";
-    if (attr_blink(from) != attr_blink(to)) s += attr_blink(to) ? ";5" : ";25";
+    if (attr_blink(to) && !attr_blink(from)) s += ";5";
     if (attr_fg(from) != attr_fg(to)) append_color(s, attr_fg(to), false, mode);
     if (attr_bg(from) != attr_bg(to)) append_color(s, attr_bg(to), true, mode);
     if (s.size() == 2) return {};
@@ -111,13 +119,15 @@ std::string restore_sequence(int below, int term_rows, int col, FoundModes found
     const char* wrap = found.autowrap ? "\x1b[?7h" : "\x1b[?7l";
     const char* cursor = found.cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
     char buf[64];
+    // Nothing but escape sequences: an ESC also ends any sequence that an
+    // interrupted write left open, where a control byte such as CAN would
+    // show as text in some terminals (Emacs's term prints it as ^X).
     if (below <= 0) {  // nothing drawn yet: the cursor stays
-        std::snprintf(buf, sizeof buf, "\x18\x1b[0m%s%s", wrap, cursor);
+        std::snprintf(buf, sizeof buf, "\x1b[0m%s%s", wrap, cursor);
         return buf;
     }
     const bool past = below > term_rows;
-    // CAN first: it ends any sequence that an interrupted write left open.
-    std::snprintf(buf, sizeof buf, "\x18\x1b[%d;%dH\x1b[0m%s%s%s", past ? term_rows : below,
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH\x1b[0m%s%s%s", past ? term_rows : below,
                   past ? 1 : col, past ? "\r\n" : "", wrap, cursor);
     return buf;
 }

@@ -36,9 +36,12 @@ ColorMode color_mode_from_env(const char* term, const char* colorterm, const cha
 // blinking is switched off where it is not wanted).
 std::string sgr(uint8_t attr, ColorMode mode);
 
-// The shortest SGR sequence that turns attribute `from` into `to`: only
-// the blink flag and the colours that differ (from a reset without colours);
-// empty when nothing differs.
+// The SGR sequence that turns attribute `from` into `to`, read alike by
+// every terminal: where an attribute goes off (blinking, or with 16 colours
+// a bright foreground, which some terminals show as bold), from a reset and
+// then what stays, as sgr() does; else only the blink flag and the colours
+// that differ (always from a reset without colours). Empty when nothing
+// differs.
 std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode);
 
 // The terminal row that shows screen row `row` in a terminal of `term_rows`
