@@ -71,7 +71,63 @@ TEST_F(RendererShown, AdjacentCellsShareOneMoveAndNewAttributeIsSentOnce) {
     screen.put_text("ab");
     screen.gotoxy(79, 25);
     screen.put_text("c");
-    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[93mab\x1b[25;79Hc");  // only the new colour
+    // Only the new colour; forward along the row, not to a new position.
+    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[93mab\x1b[37Cc");
+}
+
+TEST_F(RendererShown, NextRowStartIsCarriageReturnAndLineFeed) {
+    screen.gotoxy(79, 5);
+    screen.put_text("x");
+    screen.gotoxy(1, 6);
+    screen.put_text("y");
+    EXPECT_EQ(frame(), "\x1b[5;79Hx\r\ny");
+    // From the last column too, where a terminal may hold a wrap pending.
+    screen.gotoxy(80, 6);
+    screen.put_text("z");
+    screen.gotoxy(1, 7);
+    screen.put_text("w");
+    EXPECT_EQ(frame(), "\x1b[78Cz\r\nw");
+}
+
+// A blank shows its background only: a blank that differs in foreground or
+// blinking alone is no change, and one with a new background goes out in
+// the foreground that needs the shortest SGR.
+TEST_F(RendererShown, BlankForegroundIsFree) {
+    screen.textcolor(con::BLINK + con::YELLOW);
+    screen.gotoxy(30, 10);
+    screen.put_text("   ");
+    EXPECT_EQ(frame(), "");
+    screen.textbackground(con::RED);
+    screen.textcolor(con::YELLOW);
+    screen.gotoxy(30, 11);
+    screen.put_text("  ");
+    EXPECT_EQ(frame(), "\x1b[11;30H\x1b[41m  ");
+    screen.gotoxy(30, 12);
+    screen.put_text(" Y");
+    EXPECT_EQ(frame(), "\x1b[12;30H \x1b[93mY");
+    // A new background: the blank takes the next letter's foreground.
+    screen.textbackground(con::GREEN);
+    screen.textcolor(con::LIGHTGRAY);
+    screen.gotoxy(30, 14);
+    screen.put_text(" g");
+    EXPECT_EQ(frame(), "\x1b[14;30H\x1b[0;37;42m g");
+    // Without colours the stand-ins show on a blank: white on cyan is
+    // reverse video, black on cyan is not.
+    Renderer mono(ColorMode::mono, true);
+    std::string out;
+    mono.frame(screen, out);
+    screen.textbackground(con::CYAN);
+    screen.textcolor(con::BLACK);
+    screen.gotoxy(30, 13);
+    screen.put_text(" ");
+    out.clear();
+    mono.frame(screen, out);
+    screen.textcolor(con::WHITE);
+    screen.gotoxy(30, 13);
+    screen.put_text(" ");
+    out.clear();
+    mono.frame(screen, out);
+    EXPECT_EQ(out, "\x1b[13;30H\x1b[0;7m ");
 }
 
 TEST_F(RendererShown, AttributeChangeAloneIsSent) {

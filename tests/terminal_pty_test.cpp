@@ -471,10 +471,16 @@ TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
     EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0);
     // "Hallo" on row 1, the line end moves to row 2, cprintf goes on there;
     // at the end the cursor stands right after "Welt".
-    const size_t hallo = tty.find("\x1b[0;37;40mHallo ");
-    EXPECT_NE(hallo, std::string::npos) << tty;
-    EXPECT_GT(tty.find("\x1b[2;1HWelt "), hallo) << tty;
-    EXPECT_EQ(tty.find('\n'), std::string::npos) << tty;  // no raw line end
+    // Drawn as cells of the screen (the row's blanks after each word), never
+    // written as the text itself with its line end.
+    EXPECT_NE(tty.find("\x1b[0;37;40mHallo "), std::string::npos) << tty;
+    EXPECT_NE(tty.find("Welt "), std::string::npos) << tty;
+    EXPECT_EQ(tty.find("Hallo\n"), std::string::npos) << tty;
+    EXPECT_EQ(tty.find("Hallo\r\n"), std::string::npos) << tty;
+    testutil::VtScreen vt(80, 25);
+    vt.feed(tty);
+    EXPECT_EQ(vt.row(1).rfind("Hallo ", 0), 0u) << vt.row(1);
+    EXPECT_EQ(vt.row(2).rfind("Welt ", 0), 0u) << vt.row(2);
     EXPECT_NE(tty.find("\x1b[2;5H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << tty;
     expect_given_back(*s, 0);
 }

@@ -1,8 +1,11 @@
 // The screen as ECMA-48 output. The renderer keeps what the terminal shows
 // (the front buffer) and, given the screen model (the back buffer), writes
 // only the cells that differ: a cursor move only where the next cell is not
-// adjacent, an attribute only where it differs from the last one sent. A
-// frame that changes nothing produces no bytes at all. Where `caps` allow
+// adjacent (CR LF to the next row's start, a move forward on the same row),
+// an attribute only where it differs from the last one sent. A blank shows
+// no foreground: it goes out in whatever foreground costs the fewest bytes,
+// and a blank that differs from the one shown in its foreground alone is no
+// change. A frame that changes nothing produces no bytes at all. Where `caps` allow
 // them, a run of equal cells goes out as one character and a repeat (REP),
 // and a run of blanks as an erase of N characters in the current background
 // (ECH, with bce); without them only cursor placement, SGR and characters.
@@ -90,6 +93,12 @@ class Renderer {
 
   private:
     void move(int trow, int col, std::string& out);
+    // Whether a terminal cell showing `a` looks like `b`.
+    bool looks_same(const Cell& a, const Cell& b) const;
+    // The attribute to send a blank of attribute `want` with, the cell
+    // after it being `next` (null at the row's end): its background, and
+    // the foreground (which a blank does not show) that costs no SGR.
+    uint8_t blank_attr(uint8_t want, const Cell* next) const;
     void glyph(uint8_t ch, std::string& out) const;
     // Sends `n` copies of `cell` from the cursor on, in the fewest bytes the
     // terminal allows; the cursor ends after them unless `moved` is false.
