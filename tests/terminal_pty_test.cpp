@@ -563,16 +563,28 @@ TEST(TerminalPty, StartUpQuery) {
 // A terminfo entry that never opens (a FIFO), or a terminfo directory on a
 // file system that never answers (a hung NFS home), costs at most its bound:
 // the screen comes, as on a terminal without an entry, and the program ends
-// as usual with the terminal given back.
+// as usual with the terminal given back. Where no child process can be made
+// (a process limit), the entry is not looked for at all: read in the
+// program itself, it would hold it in the kernel for good.
 TEST(TerminalPty, TerminfoThatBlocksDoesNotHoldUpTheScreen) {
-    for (const bool hung_mount : {false, true}) {
-        SCOPED_TRACE(hung_mount ? "a file system that does not answer" : "a FIFO");
+    const struct {
+        const char* name;
+        bool hung_mount;
+        bool no_fork;
+    } cases[] = {
+        {"a FIFO", false, false},
+        {"a file system that does not answer", true, false},
+        {"a file system that does not answer, and no child", true, true},
+    };
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         testutil::TempDir dir;
         const auto terminfo = dir.path() / "terminfo";
         std::filesystem::create_directories(terminfo / "l");
         std::optional<PtySession> s;  // ends after the mount, which wakes whatever waits on it
         std::unique_ptr<testutil::StalledFuse> fuse;
-        if (hung_mount) {
+        if (c.hung_mount) {
             std::string why;
             if (!testutil::isolate_mounts(why)) GTEST_SKIP() << why;
             fuse = std::make_unique<testutil::StalledFuse>(terminfo.string());
@@ -583,11 +595,15 @@ TEST(TerminalPty, TerminfoThatBlocksDoesNotHoldUpTheScreen) {
         PtySession::Options o;
         o.env = {"LEERBAU_TERM_HELPER=keys", "TERM=leerbau-stuck", "TERMINFO=" + terminfo.string()};
         o.stdout_to_pipe = true;
-        o.argv0 = "term-helper";
-        s.emplace("/proc/self/exe", std::vector<std::string>{}, o);
+        if (c.no_fork) {
+            s.emplace(SANDBOXED_BIN, std::vector<std::string>{"no-fork", self}, o);
+        } else {
+            o.argv0 = "term-helper";
+            s.emplace(self, std::vector<std::string>{}, o);
+        }
         ASSERT_TRUE(s->wait_for("Leerbau", kPatience)) << s->output();
-        if (hung_mount) {
-            EXPECT_GT(fuse->requests(), 0) << "the entry was not looked for there";
+        if (c.hung_mount) {
+            EXPECT_EQ(fuse->requests() > 0, !c.no_fork) << "looked for there: " << fuse->requests();
         }
         s->type("q");
         ASSERT_TRUE(s->wait_exit(kPatience));
