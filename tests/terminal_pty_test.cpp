@@ -8,7 +8,9 @@
 // LEERBAU_TERM_HELPER=<mode> it runs a tiny console program (below)
 // instead of the tests, so that it takes the screen and waits for keys
 // however far the scanner's own menu has come.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -430,6 +432,43 @@ TEST(TerminalPty, CtrlLRepaintsOverForeignText) {
     const size_t from = s->output().size();
     s->type("\x0c");
     ASSERT_TRUE(s->wait_for("Leerbau", kPatience, from)) << s->output().substr(from);
+    testutil::VtScreen vt(80, 25);
+    vt.feed(s->output());
+    EXPECT_FALSE(vt.contains("Broadcast")) << vt.row(2);
+    EXPECT_TRUE(vt.row(2).starts_with(" Leerbau")) << vt.row(2);
+    s->type("q");
+    ASSERT_TRUE(s->wait_for_stdout("113\n", kPatience)) << s->stdout_text();
+    EXPECT_EQ(s->stdout_text(), "113\n") << "Ctrl-L reached the program";
+}
+
+// Ctrl-L held down or pasted: the repaints it asks for are gathered, one a
+// frame (at most one a second), not one for each read. A megabyte of them
+// sends less than a megabyte, and the screen is whole at the end.
+TEST(TerminalPty, CtrlLPastedRepaintsOnceAFrame) {
+    auto s = spawn_helper("keys");
+    wait_drawn(*s);
+    s->write_to_terminal("\x1b[2;1HBroadcast message from root");
+    ASSERT_TRUE(s->wait_for("from root", kPatience)) << s->output();
+    const size_t from = s->output().size();
+    const std::string keys(size_t{1} << 20, '\x0c');
+    const int fd = s->master();
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    size_t sent = 0;
+    const double end = testutil::now_s() + 60;
+    while (sent < keys.size() && testutil::now_s() < end) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 10) > 0 && (p.revents & POLLOUT)) {
+            const ssize_t n =
+                ::write(fd, keys.data() + sent, std::min<size_t>(4096, keys.size() - sent));
+            if (n > 0) sent += static_cast<size_t>(n);
+        }
+        s->pump(0.001);
+    }
+    fcntl(fd, F_SETFL, flags);
+    ASSERT_EQ(sent, keys.size()) << "the keys were not taken";
+    s->settle(1.5);  // the repaint gathered after the last read
+    EXPECT_LE(s->output().size() - from, keys.size());
     testutil::VtScreen vt(80, 25);
     vt.feed(s->output());
     EXPECT_FALSE(vt.contains("Broadcast")) << vt.row(2);
