@@ -309,18 +309,21 @@ void stop(Pty& t) {
     t.session.reset();  // killed and waited for
 }
 
-// 1 MiB of a key the menu ignores, typed as fast as the terminal takes it,
-// then "h" and Enter: the CPU the scanner used until the help page shows.
-void bench_paste(const std::string& bin, const char* dir) {
+// 1 MiB of a key, typed as fast as the terminal takes it, then "h" and
+// Enter: the CPU the scanner used until the help page shows, and the bytes
+// it wrote meanwhile. The key is one the menu ignores, or Ctrl-L, which
+// asks for a repaint.
+void bench_paste(const std::string& bin, const char* dir, char key, const char* name) {
     Pty t;
     if (!start(t, bin, dir)) return;
     t.read_for(5, kNever, 0.5);
     constexpr size_t kPaste = size_t{1} << 20;
-    std::string keys(kPaste, 'x');
+    std::string keys(kPaste, key);
     keys += "h\r";
     fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
     const double cpu0 = cpu_of(t.pid);
     const double w0 = now_s();
+    const long b0 = t.bytes;
     size_t sent = 0;
     auto help_shown = [&] { return t.screen.row(3).find("Hilfetext") != std::string::npos; };
     while (!help_shown() && now_s() - w0 < 120) {
@@ -336,9 +339,9 @@ void bench_paste(const std::string& bin, const char* dir) {
     const double wall = now_s() - w0;
     const double cpu = cpu_of(t.pid) - cpu0;
     std::printf(
-        "Paste of 1 MiB of ignored keys at the menu: CPU %.3f s in %.3f s%s"
-        "   (target: at most 1 s of CPU)\n",
-        cpu, wall, help_shown() ? "" : " (help page not seen)");
+        "Paste of 1 MiB of %s at the menu: CPU %.3f s in %.3f s, %ld B written%s"
+        "   (target: at most 1 s of CPU, less than 1 MiB written)\n",
+        name, cpu, wall, t.bytes - b0, help_shown() ? "" : " (help page not seen)");
     stop(t);
 }
 
@@ -493,7 +496,8 @@ int main(int argc, char** argv) {
     t.session->signal(SIGTERM);
     t.session->wait_end();
 
-    bench_paste(bin, dir);
+    bench_paste(bin, dir, 'x', "ignored keys");
+    bench_paste(bin, dir, '\x0c', "Ctrl-L");
     bench_hangup_in_walk(bin, dir, false);
     bench_hangup_in_walk(bin, dir, true);
 
