@@ -41,7 +41,7 @@ class RendererShown : public testing::Test {
 };
 
 TEST_F(RendererShown, FirstFrameClearsAndPaintsEveryCell) {
-    EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[?25l", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("\x1b[0m\x1b[r\x1b[H\x1b[2J\x1b[?25l", 0), 0u) << first;
     // One attribute for the whole screen, sent once; the corner as UTF-8.
     EXPECT_EQ(first.find("\x1b[0;97;44m"), first.rfind("\x1b[0;97;44m"));
     EXPECT_NE(first.find("\xe2\x95\x94"), std::string::npos);
@@ -139,7 +139,7 @@ TEST_F(RendererShown, AttributeChangeAloneIsSent) {
 
 TEST_F(RendererShown, TwentyFourRowsShowRow25InPlaceOfRow24) {
     r.set_rows(24);
-    EXPECT_EQ(frame().rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);  // new mapping: repaint
+    EXPECT_EQ(frame().rfind("\x1b[0m\x1b[r\x1b[H\x1b[2J", 0), 0u);  // new mapping: repaint
     screen.gotoxy(5, 24);
     screen.put_text("x");  // row 24 is not shown
     EXPECT_EQ(frame(), "");

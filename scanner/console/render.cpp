@@ -277,7 +277,9 @@ uint8_t Renderer::blank_attr(uint8_t want, const Cell* next) const {
 void Renderer::frame(const Screen& screen, std::string& out) {
     const bool full = !valid_;
     if (full) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        // The scrolling region reset (a program before may have left one),
+        // since a line feed moves to the next row.
+        out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
         cur_row_ = 1;
         cur_col_ = 1;
         last_attr_ = -1;

@@ -5,10 +5,11 @@
 // an attribute only where it differs from the last one sent. A blank shows
 // no foreground: it goes out in whatever foreground costs the fewest bytes,
 // and a blank that differs from the one shown in its foreground alone is no
-// change. A frame that changes nothing produces no bytes at all. Where `caps` allow
-// them, a run of equal cells goes out as one character and a repeat (REP),
-// and a run of blanks as an erase of N characters in the current background
-// (ECH, with bce); without them only cursor placement, SGR and characters.
+// change. A frame that changes nothing produces no bytes at all. Where
+// `caps` allow them, a run of equal cells goes out as one character and a
+// repeat (REP), and a run of blanks as an erase of N characters in the
+// current background (ECH, with bce); without them only cursor placement,
+// SGR and characters.
 //
 // It is a pure part: it appends bytes to a string and never touches a file.
 #pragma once
