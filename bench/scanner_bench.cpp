@@ -1,9 +1,9 @@
 // The real scanner on a pseudo-terminal of 80x25: bytes of the first screen
-// in each colour mode, CPU, wake-ups and bytes per second at the idle menu,
-// the CPU that a large paste at the menu costs, the time from a hang-up
-// during a disk walk to the end, and for one whole scan the time from Enter
-// to the verdict, how late each stage shows against its planned moment, the
-// time of the two disk walks and the CPU used outside them.
+// in each colour mode, the menu's time over a link of 960 B/s, CPU, wake-ups and bytes per second
+// at the idle menu, the CPU that a large paste at the menu costs, the time from a hang-up during a
+// disk walk to the end, and for one whole scan the time from Enter to the verdict, how late each
+// stage shows against its planned moment, the time of the two disk walks and the CPU used outside
+// them.
 //
 //   scanner_bench [scanner-binary] [idle-seconds] [--no-scan]
 //
@@ -180,6 +180,80 @@ void bench_first_screens(const std::string& bin, const std::string& dir) {
     }
 }
 
+// The menu over a slow link (ssh over a line of 960 B/s): the program's
+// bytes reach the terminal one after another at that rate, each no sooner
+// than it was written, and the terminal answers the start-up query (without
+// a repeat, as mosh and GNU screen do) once the query has reached it. The
+// menu is complete when the last byte of its first full screen (the write
+// that holds the frame's last corner) has reached the terminal; counted
+// from the start.
+void bench_slow_link(const std::string& bin, const std::string& dir) {
+    constexpr double kRate = 960;          // bytes a second
+    constexpr double kAnswerTrip = 0.010;  // the answer's way back
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } modes[] = {
+        {"16 colours (TERM=xterm)", {"TERM=xterm"}},
+        {"256 colours (TERM=xterm-256color)", {}},
+    };
+    std::printf(
+        "The menu at %.0f B/s, from the start until its first full screen has come\n"
+        "   (target: within 4 s)\n",
+        kRate);
+    for (const auto& m : modes) {
+        testutil::PtySession::Options o;
+        o.dir = dir;
+        o.env = m.env;
+        const double t0 = now_s();
+        testutil::PtySession s(bin, {"-h"}, o);
+        const int fd = s.master();
+        std::string got;
+        std::vector<double> arrives;  // when each byte reaches the terminal
+        double link_free = t0;
+        size_t query = std::string::npos;
+        size_t corner = std::string::npos;
+        bool answered = false;
+        double last_read = t0;
+        size_t frame_end = 0;  // the first full screen's end, once its corner has come
+        while (now_s() - t0 < 30) {
+            const double now = now_s();
+            if (!answered && query != std::string::npos && now >= arrives[query] + kAnswerTrip) {
+                answered = ::write(fd, "\x1b[2;2R", 6) == 6;
+            }
+            if (corner != std::string::npos && now - last_read > 0.1) break;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 2) <= 0) continue;
+            char buf[8192];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            const double before = last_read;
+            last_read = now_s();
+            // A later write (the clock's next second) is no part of it.
+            const bool same_write = corner == std::string::npos || last_read - before < 0.03;
+            for (ssize_t i = 0; i < n; ++i) {
+                link_free = std::max(link_free, last_read) + 1 / kRate;
+                arrives.push_back(link_free);
+            }
+            got.append(buf, static_cast<size_t>(n));
+            if (query == std::string::npos && got.find("\x1b[6n") != std::string::npos) {
+                query = got.find("\x1b[6n") + 3;
+            }
+            if (query != std::string::npos && corner == std::string::npos) {
+                corner = got.find("╝", query);
+            }
+            if (corner != std::string::npos && same_write) frame_end = got.size() - 1;
+        }
+        if (corner == std::string::npos) {
+            std::printf("  %-36s (the menu did not come)\n", m.name);
+        } else {
+            std::printf("  %-36s %.2f s (%zu B)\n", m.name, arrives[frame_end] - t0, frame_end + 1);
+        }
+        s.signal(SIGTERM);
+        s.wait_exit(2);
+    }
+}
+
 // A stage of the scan the screen shows: a cell that takes character `ch`
 // (UTF-8), planned `plan_ms` after Enter with the walks left out.
 struct Stage {
@@ -229,18 +303,21 @@ void stop(Pty& t) {
     t.session.reset();  // killed and waited for
 }
 
-// 1 MiB of a key the menu ignores, typed as fast as the terminal takes it,
-// then "h" and Enter: the CPU the scanner used until the help page shows.
-void bench_paste(const std::string& bin, const char* dir) {
+// 1 MiB of a key, typed as fast as the terminal takes it, then "h" and
+// Enter: the CPU the scanner used until the help page shows, and the bytes
+// it wrote meanwhile. The key is one the menu ignores, or Ctrl-L, which
+// asks for a repaint.
+void bench_paste(const std::string& bin, const char* dir, char key, const char* name) {
     Pty t;
     if (!start(t, bin, dir)) return;
     t.read_for(5, kNever, 0.5);
     constexpr size_t kPaste = size_t{1} << 20;
-    std::string keys(kPaste, 'x');
+    std::string keys(kPaste, key);
     keys += "h\r";
     fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
     const double cpu0 = cpu_of(t.pid);
     const double w0 = now_s();
+    const long b0 = t.bytes;
     size_t sent = 0;
     auto help_shown = [&] { return t.screen.row(3).find("Hilfetext") != std::string::npos; };
     while (!help_shown() && now_s() - w0 < 120) {
@@ -256,9 +333,9 @@ void bench_paste(const std::string& bin, const char* dir) {
     const double wall = now_s() - w0;
     const double cpu = cpu_of(t.pid) - cpu0;
     std::printf(
-        "Paste of 1 MiB of ignored keys at the menu: CPU %.3f s in %.3f s%s"
-        "   (target: at most 1 s of CPU)\n",
-        cpu, wall, help_shown() ? "" : " (help page not seen)");
+        "Paste of 1 MiB of %s at the menu: CPU %.3f s in %.3f s, %ld B written%s"
+        "   (target: at most 1 s of CPU, less than 1 MiB written)\n",
+        name, cpu, wall, t.bytes - b0, help_shown() ? "" : " (help page not seen)");
     stop(t);
 }
 
@@ -311,6 +388,7 @@ int main(int argc, char** argv) {
     testutil::write_file(temp.path() / "leerbau.1", "7\n");
 
     bench_first_screens(bin, dir);
+    bench_slow_link(bin, dir);
 
     Pty t;
     if (!start(t, bin, dir)) return 1;
@@ -412,7 +490,8 @@ int main(int argc, char** argv) {
     t.session->signal(SIGTERM);
     t.session->wait_end();
 
-    bench_paste(bin, dir);
+    bench_paste(bin, dir, 'x', "ignored keys");
+    bench_paste(bin, dir, '\x0c', "Ctrl-L");
     bench_hangup_in_walk(bin, dir, false);
     bench_hangup_in_walk(bin, dir, true);
 

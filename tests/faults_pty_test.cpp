@@ -322,11 +322,10 @@ TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
         s.pump(0.2);
         // Stopped: the terminal as it was found, colours reset.
         EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
-        // The give-back string, from the CAN that begins it, came last.
-        const size_t back = s.output().rfind('\x18');
+        // The give-back string, from its SGR reset on, came last.
+        const size_t back = s.output().rfind("\x1b[0m");
         ASSERT_TRUE(back != std::string::npos && back >= mark) << "no give-back string";
         const std::string given = s.output().substr(back);
-        EXPECT_NE(given.find("\x1b[0m"), std::string::npos) << "no SGR reset";
         EXPECT_TRUE(given.ends_with("\x1b[?7h\x1b[?25h")) << testing::PrintToString(given);
         testutil::VtScreen stopped(80, 25);
         stopped.feed(s.output());

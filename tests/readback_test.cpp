@@ -123,6 +123,26 @@ TEST_P(Readback, RendererShowsWhatThePlainReferenceShows) {
     EXPECT_LE(short_bytes, plain_bytes);
 }
 
+// The rows are gone down to by line feeds: a scrolling region that a
+// program before left set must not scroll the screen.
+using ReadbackAfterScrollRegion = ScannerRun;
+TEST_F(ReadbackAfterScrollRegion, RowsStayInPlace) {
+    EXPECT_FALSE(run());  // the menu
+    const con::Screen& s = console().screen();
+    con::Renderer renderer(ColorMode::xterm256, true);
+    std::string out;
+    renderer.frame(s, out);
+    testutil::VtermScreen got(80, 25);
+    got.feed("\x1b[3;10r\x1b[25;1H");
+    got.feed(out);
+    for (int row = 1; row <= con::kRows; ++row) {
+        for (int col = 1; col <= con::kCols; ++col) {
+            ASSERT_EQ(got.at(col, row).ch, con::cp437_to_unicode(s.at(col, row).ch))
+                << col << "," << row;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, Readback,
     ::testing::Values(ReadbackCase{"ansi16_rep_bce", ColorMode::ansi16, {true, true}},

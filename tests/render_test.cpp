@@ -41,7 +41,7 @@ class RendererShown : public testing::Test {
 };
 
 TEST_F(RendererShown, FirstFrameClearsAndPaintsEveryCell) {
-    EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[?25l", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("\x1b[0m\x1b[r\x1b[H\x1b[2J\x1b[?25l", 0), 0u) << first;
     // One attribute for the whole screen, sent once; the corner as UTF-8.
     EXPECT_EQ(first.find("\x1b[0;97;44m"), first.rfind("\x1b[0;97;44m"));
     EXPECT_NE(first.find("\xe2\x95\x94"), std::string::npos);
@@ -71,7 +71,63 @@ TEST_F(RendererShown, AdjacentCellsShareOneMoveAndNewAttributeIsSentOnce) {
     screen.put_text("ab");
     screen.gotoxy(79, 25);
     screen.put_text("c");
-    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[93mab\x1b[25;79Hc");  // only the new colour
+    // Only the new colour; forward along the row, not to a new position.
+    EXPECT_EQ(frame(), "\x1b[25;40H\x1b[93mab\x1b[37Cc");
+}
+
+TEST_F(RendererShown, NextRowStartIsCarriageReturnAndLineFeed) {
+    screen.gotoxy(79, 5);
+    screen.put_text("x");
+    screen.gotoxy(1, 6);
+    screen.put_text("y");
+    EXPECT_EQ(frame(), "\x1b[5;79Hx\r\ny");
+    // From the last column too, where a terminal may hold a wrap pending.
+    screen.gotoxy(80, 6);
+    screen.put_text("z");
+    screen.gotoxy(1, 7);
+    screen.put_text("w");
+    EXPECT_EQ(frame(), "\x1b[78Cz\r\nw");
+}
+
+// A blank shows its background only: a blank that differs in foreground or
+// blinking alone is no change, and one with a new background goes out in
+// the foreground that needs the shortest SGR.
+TEST_F(RendererShown, BlankForegroundIsFree) {
+    screen.textcolor(con::BLINK + con::YELLOW);
+    screen.gotoxy(30, 10);
+    screen.put_text("   ");
+    EXPECT_EQ(frame(), "");
+    screen.textbackground(con::RED);
+    screen.textcolor(con::YELLOW);
+    screen.gotoxy(30, 11);
+    screen.put_text("  ");
+    EXPECT_EQ(frame(), "\x1b[11;30H\x1b[41m  ");
+    screen.gotoxy(30, 12);
+    screen.put_text(" Y");
+    EXPECT_EQ(frame(), "\x1b[12;30H \x1b[93mY");
+    // A new background: the blank takes the next letter's foreground.
+    screen.textbackground(con::GREEN);
+    screen.textcolor(con::LIGHTGRAY);
+    screen.gotoxy(30, 14);
+    screen.put_text(" g");
+    EXPECT_EQ(frame(), "\x1b[14;30H\x1b[0;37;42m g");
+    // Without colours the stand-ins show on a blank: white on cyan is
+    // reverse video, black on cyan is not.
+    Renderer mono(ColorMode::mono, true);
+    std::string out;
+    mono.frame(screen, out);
+    screen.textbackground(con::CYAN);
+    screen.textcolor(con::BLACK);
+    screen.gotoxy(30, 13);
+    screen.put_text(" ");
+    out.clear();
+    mono.frame(screen, out);
+    screen.textcolor(con::WHITE);
+    screen.gotoxy(30, 13);
+    screen.put_text(" ");
+    out.clear();
+    mono.frame(screen, out);
+    EXPECT_EQ(out, "\x1b[13;30H\x1b[0;7m ");
 }
 
 TEST_F(RendererShown, AttributeChangeAloneIsSent) {
@@ -83,7 +139,7 @@ TEST_F(RendererShown, AttributeChangeAloneIsSent) {
 
 TEST_F(RendererShown, TwentyFourRowsShowRow25InPlaceOfRow24) {
     r.set_rows(24);
-    EXPECT_EQ(frame().rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);  // new mapping: repaint
+    EXPECT_EQ(frame().rfind("\x1b[0m\x1b[r\x1b[H\x1b[2J", 0), 0u);  // new mapping: repaint
     screen.gotoxy(5, 24);
     screen.put_text("x");  // row 24 is not shown
     EXPECT_EQ(frame(), "");
@@ -176,9 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[0;5m"}),  // the farewell's name
     [](const auto& info) { return case_name(info.param); });
 
-// From a known attribute only what differs is sent; blinking is switched
-// off by its own parameter. Without colours every change starts from a
-// reset.
+// From a known attribute only what differs is sent; where an attribute goes
+// off (blinking, a bright foreground with 16 colours), from a reset and then
+// what stays. Without colours every change starts from a reset.
 TEST(SgrChange, Table) {
     const struct {
         ColorMode mode;
@@ -189,7 +245,13 @@ TEST(SgrChange, Table) {
         {ColorMode::ansi16, con::WHITE, con::BLUE, con::YELLOW, con::BLUE, "\x1b[93m"},
         {ColorMode::ansi16, con::WHITE, con::BLUE, con::WHITE, con::RED, "\x1b[41m"},
         {ColorMode::ansi16, con::BLINK + con::YELLOW, con::BLUE, con::YELLOW, con::BLUE,
-         "\x1b[25m"},
+         "\x1b[0;93;44m"},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::BLINK + con::WHITE, con::BLUE, "\x1b[5m"},
+        {ColorMode::ansi16, con::WHITE, con::BLUE, con::LIGHTGRAY, con::BLUE, "\x1b[0;37;44m"},
+        {ColorMode::ansi16, con::LIGHTGRAY, con::BLUE, con::WHITE, con::BLUE, "\x1b[97m"},
+        {ColorMode::xterm256, con::WHITE, con::BLUE, con::LIGHTGRAY, con::BLUE, "\x1b[38;5;248m"},
+        {ColorMode::xterm256, con::BLINK + con::GREEN, con::BLACK, con::WHITE, con::BLACK,
+         "\x1b[0;38;5;231;48;5;16m"},
         {ColorMode::xterm256, con::LIGHTGRAY, con::BLUE, con::BLINK + con::WHITE, con::CYAN,
          "\x1b[5;38;5;231;48;5;37m"},
         {ColorMode::truecolor, con::WHITE, con::BLUE, con::BROWN, con::BLUE, "\x1b[38;2;170;85;0m"},
@@ -229,13 +291,27 @@ TEST(ColorModeFromEnv, Table) {
     }
 }
 
+// Nothing a terminal may print as text: escape sequences, CR and LF only
+// (Emacs's term shows a CAN as ^X).
 TEST(RestoreSequence, CursorUnderTextOrCleanLineAtTheBottom) {
-    EXPECT_EQ(con::restore_sequence(4, 25), "\x18\x1b[4;1H\x1b[0m\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(con::restore_sequence(25, 25), "\x18\x1b[25;1H\x1b[0m\x1b[?7h\x1b[?25h");
-    // Text down to the last row: the prompt needs a line of its own.
-    EXPECT_EQ(con::restore_sequence(26, 25), "\x18\x1b[25;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(con::restore_sequence(25, 24), "\x18\x1b[24;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h");
-    EXPECT_EQ(con::restore_sequence(0, 25), "\x18\x1b[0m\x1b[?7h\x1b[?25h");
+    const struct {
+        int below, rows;
+        const char* bytes;
+    } cases[] = {
+        {4, 25, "\x1b[4;1H\x1b[0m\x1b[?7h\x1b[?25h"},
+        {25, 25, "\x1b[25;1H\x1b[0m\x1b[?7h\x1b[?25h"},
+        // Text down to the last row: the prompt needs a line of its own.
+        {26, 25, "\x1b[25;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h"},
+        {25, 24, "\x1b[24;1H\x1b[0m\r\n\x1b[?7h\x1b[?25h"},
+        {0, 25, "\x1b[0m\x1b[?7h\x1b[?25h"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = con::restore_sequence(c.below, c.rows);
+        EXPECT_EQ(got, c.bytes) << c.below;
+        for (const char b : got) {
+            EXPECT_TRUE(b == '\x1b' || b == '\r' || b == '\n' || b >= 0x20) << int(b);
+        }
+    }
 }
 
 TEST(SizeNotice, NamesNeededAndPresentSize) {

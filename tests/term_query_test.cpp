@@ -7,7 +7,25 @@
 
 #include <string>
 
+#include "vt_screen.h"
+
 namespace {
+
+// The query shows nothing on a screen with text (a terminal that never
+// answers keeps it there until the bound), and the cursor's column tells
+// whether the repeat was done.
+TEST(TermQuery, ShowsNothingAndTheColumnTellsTheRepeat) {
+    testutil::VtScreen vt(80, 25);
+    vt.feed("\x1b[1;1Hprompt $ ls");
+    vt.feed(con::term_query());
+    for (int row = 1; row <= 25; ++row) {
+        const std::string text = vt.row(row);
+        EXPECT_EQ(text.find_first_not_of(' '), row == 1 ? 0 : std::string::npos) << row << text;
+    }
+    EXPECT_EQ(vt.row(1).rfind("prompt $ ls", 0), 0u);
+    EXPECT_EQ(vt.cursor_row(), 2);
+    EXPECT_EQ(vt.cursor_col(), 3);  // the repeat was done
+}
 
 using con::ModeState;
 

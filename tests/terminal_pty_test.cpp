@@ -8,7 +8,9 @@
 // LEERBAU_TERM_HELPER=<mode> it runs a tiny console program (below)
 // instead of the tests, so that it takes the screen and waits for keys
 // however far the scanner's own menu has come.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -372,7 +374,7 @@ TEST(TerminalPty, HeldOutputAtTheNormalEnd) {
         ASSERT_TRUE(s->wait_exit(kPatience)) << "still running";
         EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0) << s->status();
         ASSERT_TRUE(s->wait_for("\x1b[?25h", kPatience, drawn)) << "the give-back string was lost";
-        EXPECT_EQ(s->output().substr(drawn), "\x18\x1b[2;9H\x1b[0m\x1b[?7h\x1b[?25h");
+        EXPECT_EQ(s->output().substr(drawn), "\x1b[2;9H\x1b[0m\x1b[?7h\x1b[?25h");
         expect_given_back(*s, drawn);
     }
 }
@@ -439,6 +441,43 @@ TEST(TerminalPty, CtrlLRepaintsOverForeignText) {
     EXPECT_EQ(s->stdout_text(), "113\n") << "Ctrl-L reached the program";
 }
 
+// Ctrl-L held down or pasted: the repaints it asks for are gathered, one a
+// frame (at most one a second), not one for each read. A megabyte of them
+// sends less than a megabyte, and the screen is whole at the end.
+TEST(TerminalPty, CtrlLPastedRepaintsOnceAFrame) {
+    auto s = spawn_helper("keys");
+    wait_drawn(*s);
+    s->write_to_terminal("\x1b[2;1HBroadcast message from root");
+    ASSERT_TRUE(s->wait_for("from root", kPatience)) << s->output();
+    const size_t from = s->output().size();
+    const std::string keys(size_t{1} << 20, '\x0c');
+    const int fd = s->master();
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    size_t sent = 0;
+    const double end = testutil::now_s() + 60;
+    while (sent < keys.size() && testutil::now_s() < end) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 10) > 0 && (p.revents & POLLOUT)) {
+            const ssize_t n =
+                ::write(fd, keys.data() + sent, std::min<size_t>(4096, keys.size() - sent));
+            if (n > 0) sent += static_cast<size_t>(n);
+        }
+        s->pump(0.001);
+    }
+    fcntl(fd, F_SETFL, flags);
+    ASSERT_EQ(sent, keys.size()) << "the keys were not taken";
+    s->settle(1.5);  // the repaint gathered after the last read
+    EXPECT_LE(s->output().size() - from, keys.size());
+    testutil::VtScreen vt(80, 25);
+    vt.feed(s->output());
+    EXPECT_FALSE(vt.contains("Broadcast")) << vt.row(2);
+    EXPECT_TRUE(vt.row(2).starts_with(" Leerbau")) << vt.row(2);
+    s->type("q");
+    ASSERT_TRUE(s->wait_for_stdout("113\n", kPatience)) << s->stdout_text();
+    EXPECT_EQ(s->stdout_text(), "113\n") << "Ctrl-L reached the program";
+}
+
 // The program ends while the size notice hides the screen: the screen's
 // lines (the farewell) follow the notice as plain text, the terminal given
 // back.
@@ -471,10 +510,16 @@ TEST(TerminalPty, StandardOutputOnTheTerminalGoesThroughTheScreen) {
     EXPECT_TRUE(WIFEXITED(s->status()) && WEXITSTATUS(s->status()) == 0);
     // "Hallo" on row 1, the line end moves to row 2, cprintf goes on there;
     // at the end the cursor stands right after "Welt".
-    const size_t hallo = tty.find("\x1b[0;37;40mHallo ");
-    EXPECT_NE(hallo, std::string::npos) << tty;
-    EXPECT_GT(tty.find("\x1b[2;1HWelt "), hallo) << tty;
-    EXPECT_EQ(tty.find('\n'), std::string::npos) << tty;  // no raw line end
+    // Drawn as cells of the screen (the row's blanks after each word), never
+    // written as the text itself with its line end.
+    EXPECT_NE(tty.find("\x1b[0;37;40mHallo "), std::string::npos) << tty;
+    EXPECT_NE(tty.find("Welt "), std::string::npos) << tty;
+    EXPECT_EQ(tty.find("Hallo\n"), std::string::npos) << tty;
+    EXPECT_EQ(tty.find("Hallo\r\n"), std::string::npos) << tty;
+    testutil::VtScreen vt(80, 25);
+    vt.feed(tty);
+    EXPECT_EQ(vt.row(1).rfind("Hallo ", 0), 0u) << vt.row(1);
+    EXPECT_EQ(vt.row(2).rfind("Welt ", 0), 0u) << vt.row(2);
     EXPECT_NE(tty.find("\x1b[2;5H\x1b[0m\x1b[?7h\x1b[?25h"), std::string::npos) << tty;
     expect_given_back(*s, 0);
 }
@@ -557,16 +602,28 @@ TEST(TerminalPty, StartUpQuery) {
 // A terminfo entry that never opens (a FIFO), or a terminfo directory on a
 // file system that never answers (a hung NFS home), costs at most its bound:
 // the screen comes, as on a terminal without an entry, and the program ends
-// as usual with the terminal given back.
+// as usual with the terminal given back. Where no child process can be made
+// (a process limit), the entry is not looked for at all: read in the
+// program itself, it would hold it in the kernel for good.
 TEST(TerminalPty, TerminfoThatBlocksDoesNotHoldUpTheScreen) {
-    for (const bool hung_mount : {false, true}) {
-        SCOPED_TRACE(hung_mount ? "a file system that does not answer" : "a FIFO");
+    const struct {
+        const char* name;
+        bool hung_mount;
+        bool no_fork;
+    } cases[] = {
+        {"a FIFO", false, false},
+        {"a file system that does not answer", true, false},
+        {"a file system that does not answer, and no child", true, true},
+    };
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         testutil::TempDir dir;
         const auto terminfo = dir.path() / "terminfo";
         std::filesystem::create_directories(terminfo / "l");
         std::optional<PtySession> s;  // ends after the mount, which wakes whatever waits on it
         std::unique_ptr<testutil::StalledFuse> fuse;
-        if (hung_mount) {
+        if (c.hung_mount) {
             std::string why;
             if (!testutil::isolate_mounts(why)) GTEST_SKIP() << why;
             fuse = std::make_unique<testutil::StalledFuse>(terminfo.string());
@@ -577,11 +634,15 @@ TEST(TerminalPty, TerminfoThatBlocksDoesNotHoldUpTheScreen) {
         PtySession::Options o;
         o.env = {"LEERBAU_TERM_HELPER=keys", "TERM=leerbau-stuck", "TERMINFO=" + terminfo.string()};
         o.stdout_to_pipe = true;
-        o.argv0 = "term-helper";
-        s.emplace("/proc/self/exe", std::vector<std::string>{}, o);
+        if (c.no_fork) {
+            s.emplace(SANDBOXED_BIN, std::vector<std::string>{"no-fork", self}, o);
+        } else {
+            o.argv0 = "term-helper";
+            s.emplace(self, std::vector<std::string>{}, o);
+        }
         ASSERT_TRUE(s->wait_for("Leerbau", kPatience)) << s->output();
-        if (hung_mount) {
-            EXPECT_GT(fuse->requests(), 0) << "the entry was not looked for there";
+        if (c.hung_mount) {
+            EXPECT_EQ(fuse->requests() > 0, !c.no_fork) << "looked for there: " << fuse->requests();
         }
         s->type("q");
         ASSERT_TRUE(s->wait_exit(kPatience));

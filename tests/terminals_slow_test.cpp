@@ -1,11 +1,12 @@
 // The real scanner inside the terminals people run it in, most of which
 // call themselves something they are not quite: GNU screen with TERM=screen,
-// xterm-256color and linux in its rc file, mosh over loopback, tmux, and
-// xterm itself on a virtual X display. Each of the first ones runs on a
-// pseudo-terminal of its own whose output is read back through libvterm;
-// xterm prints its own screen. Every cell is checked, the colour of erased
-// cells too: the menu, and the verdict after one whole scan in real time
-// (all the terminals scan at once, so that the test takes one scan's time).
+// xterm-256color and linux in its rc file, mosh over loopback, tmux, Emacs's
+// term and ansi-term (TERM=eterm-color), and xterm itself on a virtual X
+// display. Each of the first ones runs on a pseudo-terminal of its own whose
+// output is read back through libvterm; Emacs writes its term buffer's
+// cells to a file (emacs_term.h), xterm prints its own screen. Every cell is checked, the colour of
+// erased cells too: the menu, and the verdict after one whole scan in real time (all the terminals
+// scan at once, so that the test takes one scan's time).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "emacs_term.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "screens_fixture.h"
@@ -65,8 +67,36 @@ int pc_color(const Rgb& c) {
     return it == colors.end() ? -1 : it->second;
 }
 
+// The colours of libvterm by the PC's colour number, as pc_color() reads
+// them back.
+Rgb rgb_of_pc(int pc) {
+    constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    testutil::VtermScreen vt(2, 1);
+    vt.feed("\x1b[" + std::to_string((pc & 8 ? 90 : 30) + kAnsi[pc & 7]) + "mx");
+    return vt.at(1, 1).fg;
+}
+
+// A cell of Emacs's term as the tests compare cells: its colours as the PC
+// colour of their ANSI colour (none for term's own default, Emacs's
+// background), and blinking as term shows it, in bold.
+testutil::VtermCell from_emacs(const testutil::EmacsCell& e) {
+    constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI order to the PC's
+    auto color = [&](int index) {
+        if (index < 1 || index > 16) return Rgb{-1, -1, -1};
+        return rgb_of_pc(kPc[(index - 1) & 7] + (index > 8 ? 8 : 0));
+    };
+    testutil::VtermCell c;
+    c.ch = e.ch;
+    c.fg = color(e.present ? e.fg : -1);
+    c.bg = color(e.present ? e.bg : -1);
+    c.blink = e.bold;
+    c.reverse = e.inverse;
+    return c;
+}
+
 // The cells of `got` that differ from the program's screen `want`, one line
-// each (at most 12), ignoring the clock fields, which tick on.
+// each (at most 12), ignoring the clock fields, which tick on, and the
+// farewell's working time.
 template <typename Shown>
 std::string differences(const Shown& got, const con::Screen& want) {
     std::string out;
@@ -74,6 +104,9 @@ std::string differences(const Shown& got, const con::Screen& want) {
     for (int row = 1; row <= con::kRows; ++row) {
         for (int col = 1; col <= con::kCols; ++col) {
             if (col >= 62 && col <= 78 && (row == 16 || row == 18 || row == 20)) continue;
+            if (row == 3 && col >= 24 && col <= 31 && want.row_text(2).starts_with("Vielen")) {
+                continue;
+            }
             const testutil::VtermCell g = got.at(col, row);
             const con::Cell& w = want.at(col, row);
             const char32_t wch = con::cp437_to_unicode(w.ch);
@@ -103,6 +136,17 @@ class Terminal {
     Terminal(std::string name, const fs::path& dir) : name_(std::move(name)), dir_(dir) {}
     ~Terminal() {
         session_.reset();
+        if (emacs_) {
+            // The scanner in Emacs's term ends at the hang-up of its terminal;
+            // should it outlive Emacs all the same, it is ended here (its pid
+            // checked to be still the scanner's).
+            const pid_t scanner = std::atoi(testutil::read_file(dir_ / "pid").c_str());
+            std::error_code ec;
+            if (scanner > 0 && fs::read_symlink("/proc/" + std::to_string(scanner) + "/exe", ec) ==
+                                   fs::path(SCANNER_BIN)) {
+                kill(scanner, SIGKILL);
+            }
+        }
         if (mosh_server_ > 0) kill(mosh_server_, SIGKILL);
         for (pid_t pid : {xterm_, xvfb_}) {
             if (pid > 0) {
@@ -182,6 +226,19 @@ class Terminal {
                 "/usr/bin/env", std::vector<std::string>{"mosh-client", "127.0.0.1", port}, o);
             return true;
         }
+        if (name_.rfind("emacs ", 0) == 0) {
+            if (!have("emacs")) return why = "no Emacs here", false;
+            // The scanner's pid first, so that it is ended whatever Emacs does.
+            const std::string script = "echo $$ > " + (dir_ / "pid").string() + "; " + inner;
+            const auto argv = testutil::write_emacs_files(dir_, name_.substr(6), script);
+            o.env = testutil::emacs_env(dir_);
+            o.cols = 100;  // term's window, with room to spare for Emacs's own lines
+            o.rows = 40;
+            session_ = std::make_unique<PtySession>(
+                "/usr/bin/env", std::vector<std::string>(argv.begin(), argv.end()), o);
+            emacs_ = true;
+            return true;
+        }
         if (name_ == "xterm") return start_xterm(inner, why);
         return why = "unknown terminal", false;
     }
@@ -193,6 +250,10 @@ class Terminal {
             return;
         }
         session_->pump(0.02);
+        if (emacs_) {
+            testutil::read_emacs_screen(dir_, emacs_screen_);
+            return;
+        }
         const std::string& out = session_->output();
         screen_.feed(std::string_view(out).substr(fed_));
         fed_ = out.size();
@@ -223,8 +284,12 @@ class Terminal {
     }
     // A cell as the terminal shows it, (col,row) 1-based.
     testutil::VtermCell at(int col, int row) const {
+        if (emacs_) return from_emacs(emacs_screen_.cells[row - 1][col - 1]);
         return xterm_ > 0 ? printed_[row - 1][col - 1] : screen_.at(col, row);
     }
+    // Emacs only: the control characters in term's buffer, which it shows
+    // as ^X and the like (-1 before a whole screen has been read).
+    int controls() const { return emacs_screen_.controls; }
 
   private:
     std::string name_;
@@ -233,6 +298,8 @@ class Terminal {
     testutil::VtermScreen screen_{con::kCols, con::kRows};
     size_t fed_ = 0;
     pid_t mosh_server_ = -1;
+    bool emacs_ = false;
+    testutil::EmacsScreen emacs_screen_;
     pid_t xvfb_ = -1;
     pid_t xterm_ = -1;
     int display_ = -1;
@@ -418,7 +485,7 @@ class Terminals : public screens::ScannerRun {
 };
 
 constexpr auto kAll = {"screen screen", "screen xterm-256color", "screen linux", "mosh", "tmux",
-                       "xterm"};
+                       "emacs term",    "emacs ansi-term",       "xterm"};
 
 TEST_F(Terminals, MenuCellByCell) {
     references();
@@ -435,6 +502,28 @@ TEST_F(Terminals, VerdictCellByCell) {
     for (auto& t : terms_) t->type("\r");
     wait_all("Ihr Computer besitzt 13 Leerbau-Chips !!", 150);
     for (auto& t : terms_) EXPECT_EQ(differences(*t, verdict_), "") << t->name();
+}
+
+// The farewell, the last screen, stays whole in Emacs's term and ansi-term
+// after the program has ended, and nothing the program sent shows as a
+// control character (^X) past it.
+TEST_F(Terminals, FarewellInEmacs) {
+    set_count(kCount);
+    console().keys_at(0, "a\r");
+    EXPECT_TRUE(run());
+    const con::Screen farewell = console().screen();
+    start({"emacs term", "emacs ansi-term"});
+    wait_all("Starten       Abbruch        Hilfe", 20);
+    for (auto& t : terms_) t->type("a\r");
+    wait_all("Kontakte", 20);
+    const double end = testutil::now_s() + 2;  // a screen written after the end
+    while (testutil::now_s() < end) {
+        for (auto& t : terms_) t->pump();
+    }
+    for (auto& t : terms_) {
+        EXPECT_EQ(differences(*t, farewell), "") << t->name();
+        EXPECT_EQ(t->controls(), 0) << t->name();
+    }
 }
 
 }  // namespace

@@ -90,8 +90,16 @@ std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode) {
     // Without colours every attribute is a mode of its own; from a reset
     // is as short as undoing them one by one.
     if (mode == ColorMode::mono) return sgr(to, mode);
+    // An attribute that goes off goes off through a reset, then what stays
+    // is set again: terminals read the parameters that turn one thing off
+    // differently (Emacs's term resets everything at a 25 it does not know;
+    // some keep a bright foreground as bold after a plain colour).
+    const bool blink_off = attr_blink(from) && !attr_blink(to);
+    const bool bright_off =
+        mode == ColorMode::ansi16 && (attr_fg(from) & 8) != 0 && (attr_fg(to) & 8) == 0;
+    if (blink_off || bright_off) return sgr(to, mode);
     std::string s = "\x1b[";
-    if (attr_blink(from) != attr_blink(to)) s += attr_blink(to) ? ";5" : ";25";
+    if (attr_blink(to) && !attr_blink(from)) s += ";5";
     if (attr_fg(from) != attr_fg(to)) append_color(s, attr_fg(to), false, mode);
     if (attr_bg(from) != attr_bg(to)) append_color(s, attr_bg(to), true, mode);
     if (s.size() == 2) return {};
@@ -111,13 +119,15 @@ std::string restore_sequence(int below, int term_rows, int col, FoundModes found
     const char* wrap = found.autowrap ? "\x1b[?7h" : "\x1b[?7l";
     const char* cursor = found.cursor_shown ? "\x1b[?25h" : "\x1b[?25l";
     char buf[64];
+    // Nothing but escape sequences: an ESC also ends any sequence that an
+    // interrupted write left open, where a control byte such as CAN would
+    // show as text in some terminals (Emacs's term prints it as ^X).
     if (below <= 0) {  // nothing drawn yet: the cursor stays
-        std::snprintf(buf, sizeof buf, "\x18\x1b[0m%s%s", wrap, cursor);
+        std::snprintf(buf, sizeof buf, "\x1b[0m%s%s", wrap, cursor);
         return buf;
     }
     const bool past = below > term_rows;
-    // CAN first: it ends any sequence that an interrupted write left open.
-    std::snprintf(buf, sizeof buf, "\x18\x1b[%d;%dH\x1b[0m%s%s%s", past ? term_rows : below,
+    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH\x1b[0m%s%s%s", past ? term_rows : below,
                   past ? 1 : col, past ? "\r\n" : "", wrap, cursor);
     return buf;
 }
@@ -171,8 +181,21 @@ void Renderer::set_rows(int rows) {
 void Renderer::move(int trow, int col, std::string& out) {
     if (cur_row_ == trow && cur_col_ == col) return;
     char buf[32];
-    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", trow, col);
-    out += buf;
+    if (col == 1 && cur_row_ > 0 && (trow == cur_row_ || trow == cur_row_ + 1)) {
+        // The next row's start: CR and LF, whatever the column (CR also
+        // ends a wrap that a terminal keeps pending in the last column).
+        out += trow == cur_row_ ? "\r" : "\r\n";
+    } else if (cur_row_ == trow && cur_col_ > 0 && col > cur_col_) {
+        if (col - cur_col_ == 1) {
+            out += "\x1b[C";
+        } else {
+            std::snprintf(buf, sizeof buf, "\x1b[%dC", col - cur_col_);
+            out += buf;
+        }
+    } else {
+        std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", trow, col);
+        out += buf;
+    }
     cur_row_ = trow;
     cur_col_ = col;
 }
@@ -215,10 +238,48 @@ void Renderer::run(const Cell& cell, int n, std::string& out, bool& moved) {
     for (int i = 0; i < n; ++i) out += one;
 }
 
+bool Renderer::looks_same(const Cell& a, const Cell& b) const {
+    if (a.ch != b.ch) return false;
+    if (a.attr == b.attr) return true;
+    // A blank shows its background only: neither foreground nor blinking.
+    // Without colours the attributes that stand in for them show on a
+    // blank too, so there every attribute counts.
+    return mode_ != ColorMode::mono && blank(a.ch) && attr_bg(a.attr) == attr_bg(b.attr);
+}
+
+uint8_t Renderer::blank_attr(uint8_t want, const Cell* next) const {
+    auto with_bg = [want](int a) {
+        return static_cast<uint8_t>((a & ~0x70) | (attr_bg(want) << 4));
+    };
+    if (last_attr_ >= 0 && attr_bg(static_cast<uint8_t>(last_attr_)) == attr_bg(want)) {
+        return static_cast<uint8_t>(last_attr_);
+    }
+    // The background must change: the foreground is chosen so that the
+    // change and the one to the next cell cost the fewest bytes.
+    uint8_t candidates[3] = {want, want, want};
+    if (last_attr_ >= 0) candidates[1] = with_bg(last_attr_);
+    if (next != nullptr) candidates[2] = with_bg(next->attr);
+    uint8_t best = want;
+    size_t best_cost = static_cast<size_t>(-1);
+    for (const uint8_t c : candidates) {
+        size_t cost = last_attr_ < 0
+                          ? sgr(c, mode_).size()
+                          : sgr_change(static_cast<uint8_t>(last_attr_), c, mode_).size();
+        if (next != nullptr && !blank(next->ch)) cost += sgr_change(c, next->attr, mode_).size();
+        if (cost < best_cost) {
+            best = c;
+            best_cost = cost;
+        }
+    }
+    return best;
+}
+
 void Renderer::frame(const Screen& screen, std::string& out) {
     const bool full = !valid_;
     if (full) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
+        // The scrolling region reset (a program before may have left one),
+        // since a line feed moves to the next row.
+        out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
         cur_row_ = 1;
         cur_col_ = 1;
         last_attr_ = -1;
@@ -235,33 +296,40 @@ void Renderer::frame(const Screen& screen, std::string& out) {
         if (trow == 0) continue;
         for (int c = 1; c <= kCols;) {
             const Cell& cell = screen.at(c, r);
-            if (!full && front_[r - 1][c - 1] == cell) {
+            if (!full && looks_same(front_[r - 1][c - 1], cell)) {
                 ++c;
                 continue;
             }
-            // The run of equal cells from here that all need sending.
+            // The run of cells from here that look like this one and all
+            // need sending.
             int n = 1;
-            while (c + n <= kCols && screen.at(c + n, r) == cell &&
-                   (full || !(front_[r - 1][c + n - 1] == cell))) {
+            while (c + n <= kCols && looks_same(screen.at(c + n, r), cell) &&
+                   (full || !looks_same(front_[r - 1][c + n - 1], cell))) {
                 ++n;
             }
             move(trow, c, out);
-            if (last_attr_ != cell.attr) {
+            Cell sent = cell;
+            if (blank(cell.ch) && mode_ != ColorMode::mono) {
+                const Cell* next = c + n <= kCols ? &screen.at(c + n, r) : nullptr;
+                sent.attr = blank_attr(cell.attr, next);
+            }
+            if (last_attr_ != sent.attr) {
                 out += last_attr_ < 0
-                           ? sgr(cell.attr, mode_)
-                           : sgr_change(static_cast<uint8_t>(last_attr_), cell.attr, mode_);
-                last_attr_ = cell.attr;
+                           ? sgr(sent.attr, mode_)
+                           : sgr_change(static_cast<uint8_t>(last_attr_), sent.attr, mode_);
+                last_attr_ = sent.attr;
             }
             bool moved = true;
-            run(cell, n, out, moved);
-            for (int i = 0; i < n; ++i) front_[r - 1][c - 1 + i] = cell;
+            run(sent, n, out, moved);
+            for (int i = 0; i < n; ++i) front_[r - 1][c - 1 + i] = sent;
             c += n;
             // After an erase the cursor is still at the run's start, as
-            // move() noted; with auto-wrap off it stays in the last column.
+            // move() noted; with auto-wrap off it stays in the last column
+            // (or waits there to wrap): the row is known, the column not.
             if (moved && c <= kCols) {
                 cur_col_ = c;
             } else if (moved) {
-                cur_row_ = 0;
+                cur_col_ = 0;
             }
         }
     }

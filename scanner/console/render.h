@@ -1,11 +1,15 @@
 // The screen as ECMA-48 output. The renderer keeps what the terminal shows
 // (the front buffer) and, given the screen model (the back buffer), writes
 // only the cells that differ: a cursor move only where the next cell is not
-// adjacent, an attribute only where it differs from the last one sent. A
-// frame that changes nothing produces no bytes at all. Where `caps` allow
-// them, a run of equal cells goes out as one character and a repeat (REP),
-// and a run of blanks as an erase of N characters in the current background
-// (ECH, with bce); without them only cursor placement, SGR and characters.
+// adjacent (CR LF to the next row's start, a move forward on the same row),
+// an attribute only where it differs from the last one sent. A blank shows
+// no foreground: it goes out in whatever foreground costs the fewest bytes,
+// and a blank that differs from the one shown in its foreground alone is no
+// change. A frame that changes nothing produces no bytes at all. Where
+// `caps` allow them, a run of equal cells goes out as one character and a
+// repeat (REP), and a run of blanks as an erase of N characters in the
+// current background (ECH, with bce); without them only cursor placement,
+// SGR and characters.
 //
 // It is a pure part: it appends bytes to a string and never touches a file.
 #pragma once
@@ -36,9 +40,12 @@ ColorMode color_mode_from_env(const char* term, const char* colorterm, const cha
 // blinking is switched off where it is not wanted).
 std::string sgr(uint8_t attr, ColorMode mode);
 
-// The shortest SGR sequence that turns attribute `from` into `to`: only
-// the blink flag and the colours that differ (from a reset without colours);
-// empty when nothing differs.
+// The SGR sequence that turns attribute `from` into `to`, read alike by
+// every terminal: where an attribute goes off (blinking, or with 16 colours
+// a bright foreground, which some terminals show as bold), from a reset and
+// then what stays, as sgr() does; else only the blink flag and the colours
+// that differ (always from a reset without colours). Empty when nothing
+// differs.
 std::string sgr_change(uint8_t from, uint8_t to, ColorMode mode);
 
 // The terminal row that shows screen row `row` in a terminal of `term_rows`
@@ -87,6 +94,12 @@ class Renderer {
 
   private:
     void move(int trow, int col, std::string& out);
+    // Whether a terminal cell showing `a` looks like `b`.
+    bool looks_same(const Cell& a, const Cell& b) const;
+    // The attribute to send a blank of attribute `want` with, the cell
+    // after it being `next` (null at the row's end): its background, and
+    // the foreground (which a blank does not show) that costs no SGR.
+    uint8_t blank_attr(uint8_t want, const Cell* next) const;
     void glyph(uint8_t ch, std::string& out) const;
     // Sends `n` copies of `cell` from the cursor on, in the fewest bytes the
     // terminal allows; the cursor ends after them unless `moved` is false.

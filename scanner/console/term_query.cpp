@@ -13,7 +13,7 @@ namespace con {
 namespace {
 
 constexpr int kProbeRow = 2;
-constexpr int kColumnAfterRepeat = 3;  // "x" in column 1, its repeat in 2
+constexpr int kColumnAfterRepeat = 3;  // the blank in column 1, its repeat in 2
 constexpr size_t kMaxParams = 32;      // longer is no answer of ours
 
 int64_t mono_ms() {
@@ -49,7 +49,7 @@ ModeState mode_state(int v) {
 }  // namespace
 
 std::string_view term_query() {
-    return "\x1b[?25$p\x1b[?7$p\x1b[2;1Hx\x1b[1b\x1b[6n";
+    return "\x1b[?25$p\x1b[?7$p\x1b[2;1H\x1b[0m \x1b[1b\x1b[6n";
 }
 
 bool QueryReply::feed(std::string_view bytes, std::string& rest) {

@@ -9,14 +9,17 @@
 //
 //   CSI ? 25 $ p, CSI ? 7 $ p   the cursor's visibility and auto-wrap as
 //                               found (DECRQM), to put them back at the end
-//   CSI 2;1 H  x  CSI 1 b       an "x" in row 2 and one repeat of it
+//   CSI 2;1 H  CSI 0 m  " "     a blank (in the plain attributes, so that
+//   CSI 1 b                     it shows nothing) in row 2, one repeat of it
 //   CSI 6 n                     where the cursor stands now (CPR)
 //
 // A terminal answers in order, so the cursor report comes last: column 3
-// means the repeat was done, column 2 that it was ignored. The row 2 makes
+// means the repeat was done, column 2 that it was ignored. A blank repeats
+// as a letter does, and stays invisible on a terminal that never answers
+// (dvtm), where the probe stands until the bound. The row 2 makes
 // the report unlike any key (F3 with a modifier is CSI 1 ; m R), so that a
 // report coming after the bound is dropped by the key decoder as a report.
-// The first full frame clears the screen, the "x" with it.
+// The first full frame clears the screen.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,10 @@ constexpr int kQueryBoundMs = 250;
 // How long the terminfo entry may take to read: a local file takes well
 // under a millisecond.
 constexpr int kTerminfoBoundMs = 500;
+// A repaint that Ctrl-L asks for goes out at most once in this time (and
+// otherwise with the next frame that has something to send): a key held
+// down, or a paste of them, must not send a whole screen for each read.
+constexpr int64_t kKeyRepaintGapNs = 1000000000;
 
 // The modes to give back: as the terminal reported them, else the usual.
 FoundModes found_modes(const TermReport& r) {
@@ -303,7 +308,9 @@ class TerminalConsole : public Console {
         return out;
     }
 
-    // Sends what changed since the last frame, in one write.
+    // Sends what changed since the last frame, in one write. A repaint
+    // asked for by a key waits, unless the frame sends something anyway or
+    // the last one is long enough ago.
     void send_frame() {
         if (tty::fd() < 0) return;
         out_.clear();
@@ -311,10 +318,17 @@ class TerminalConsole : public Console {
             out_ += "\x1b[?7l";  // auto-wrap off: the last cell must not scroll
             need_modes_ = false;
         }
+        if (repaint_asked_ && mono_ns() >= key_repaint_due()) key_repaint();
         if (too_small_) {
             if (!notice_shown_) show_notice();
         } else {
+            const size_t modes = out_.size();
             renderer_->frame(screen_, out_);
+            if (repaint_asked_ && out_.size() > modes) {
+                out_.resize(modes);
+                key_repaint();
+                renderer_->frame(screen_, out_);
+            }
         }
         if (out_.empty()) return;
         // The give-back string first: a signal during or right after the
@@ -342,6 +356,10 @@ class TerminalConsole : public Console {
             send_frame();
             const int64_t now = mono_ns();
             int64_t wake = deadline;
+            if (repaint_asked_) {
+                const int64_t due = key_repaint_due();
+                wake = wake < 0 ? due : std::min(wake, due);
+            }
             if (decoder_.pending()) {
                 const int64_t esc_end = last_byte_ + decoder_.wait_ms() * int64_t{1000000};
                 if (now >= esc_end) {
@@ -397,7 +415,7 @@ class TerminalConsole : public Console {
         for (size_t i = 0; i < decoded_.size(); ++i) {
             const size_t n = (decoded_[i] == key::kExtended && i + 1 < decoded_.size()) ? 2 : 1;
             if (n == 1 && decoded_[i] == key::kCtrlL) {
-                repaint();
+                repaint_asked_ = true;  // many in one read (or in a paste) make one
             } else if (keys_.size() + n <= kMaxQueuedKeys) {
                 keys_.insert(keys_.end(), decoded_.begin() + static_cast<std::ptrdiff_t>(i),
                              decoded_.begin() + static_cast<std::ptrdiff_t>(i + n));
@@ -417,6 +435,14 @@ class TerminalConsole : public Console {
             repaint();
         }
         if (tty::take_resized()) repaint();
+    }
+
+    int64_t key_repaint_due() const { return key_repainted_ + kKeyRepaintGapNs; }
+
+    void key_repaint() {
+        repaint_asked_ = false;
+        key_repainted_ = mono_ns();
+        repaint();
     }
 
     void repaint() {
@@ -484,6 +510,8 @@ class TerminalConsole : public Console {
     std::vector<int> decoded_;
     std::deque<int> keys_;
     int64_t last_byte_ = 0;
+    bool repaint_asked_ = false;             // by Ctrl-L, not yet sent
+    int64_t key_repainted_ = INT64_MIN / 2;  // when Ctrl-L last repainted
     int64_t due_ = 0;  // when the last pause was due to end, 0 before the first
     std::string out_;
     bool need_modes_ = false;

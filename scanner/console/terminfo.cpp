@@ -80,7 +80,11 @@ TermCaps term_caps_within(const char* term, int bound_ms) {
             [[maybe_unused]] const ssize_t n = ::write(answer, &b, 1);
         },
         done);
-    if (pid < 0) return term_caps(term);  // no child to be had: the non-blocking opens must do
+    // No child to be had (a process limit, a pids cgroup): no entry. Read
+    // here, a terminfo directory on a file system that never answers would
+    // hold the program in the kernel, deaf to every signal; without the
+    // entry the plain set of sequences still draws every screen.
+    if (pid < 0) return {};
     char b = 0;
     bool answered = false;
     const int64_t end = mono_ms() + bound_ms;

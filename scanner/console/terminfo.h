@@ -29,7 +29,8 @@ TermCaps term_caps(const char* term);
 // term_caps(), looked up in a child process that is given up after
 // `bound_ms`: a terminfo directory on a file system that does not answer (a
 // hung NFS home) cannot hold up the start; none then. Where no child can be
-// made, looked up here.
+// made, none either: looked up in the program itself, such a file system
+// would hold it for good.
 TermCaps term_caps_within(const char* term, int bound_ms);
 
 }  // namespace con
