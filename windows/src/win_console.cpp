@@ -12,6 +12,7 @@
 
 #include "cp437.h"
 #include "machine_win.h"
+#include "mono.h"
 #include "out.h"
 #include "pacing.h"
 #include "render.h"
@@ -168,10 +169,9 @@ WORD console_attribute(uint8_t pc_attr) {
 }
 
 WORD mono_attribute(uint8_t pc_attr) {
-    const int fg = con::attr_fg(pc_attr);
-    const int bg = con::attr_bg(pc_attr);
-    if (bg == con::RED || bg == con::BROWN || (bg == con::CYAN && fg == con::WHITE)) return 0x70;
-    if (fg == con::DARKGRAY) return 0x08;
+    const con::MonoLook look = con::mono_look(pc_attr);
+    if (look.reverse) return 0x70;
+    if (look.dim) return 0x08;
     return 0x07;
 }
 
