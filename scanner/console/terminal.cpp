@@ -38,6 +38,7 @@
 #include "linux_machine.h"
 #include "out.h"
 #include "pacing.h"
+#include "platform.h"
 #include "render.h"
 #include "sys.h"
 #include "term_check.h"
@@ -47,6 +48,7 @@
 #include "tty.h"
 #include "walk.h"
 #include "worker.h"
+#include "write_all.h"
 
 namespace con {
 
@@ -521,3 +523,11 @@ Console* terminal_console(std::string_view program_name) {
 }
 
 }  // namespace con
+
+namespace platform {
+
+con::Console* console(std::string_view program_name) {
+    return con::terminal_console(program_name);
+}
+
+}  // namespace platform

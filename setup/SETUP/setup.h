@@ -10,6 +10,9 @@ namespace countfile {
 struct Io;            // the replacement's system calls (countfile_write.h)
 enum class Replaced;  // how the replacement came out (countfile_write.h)
 }  // namespace countfile
+namespace program {
+struct Program;  // program.h
+}  // namespace program
 
 namespace setup {
 
@@ -127,8 +130,8 @@ class Files {
     // platform::read_count_file) and locks it against another setup,
     // waiting for one that holds it; after kLockNoticeMs of waiting,
     // `o.print` is given kWaitingForLock. A file system without locks is no
-    // reason to stop. The lock is held until the Files are destroyed.
-    // False when there is no count file.
+    // reason to stop. The lock is held at least until replace() has
+    // returned. False when there is no count file.
     virtual bool open_locked(const Options& o) = 0;
     // The first value of the count file open_locked opened (countfile.h).
     virtual int16_t first_value() = 0;
@@ -158,5 +161,9 @@ int run(const Options& options);
 // The run as the program does it: seeded from the clock, a real pause, the
 // messages on standard output. Each platform defines it.
 int main();
+
+// setup as the shared start and end run it (program.h): --help, --version,
+// then main().
+extern const program::Program kProgram;
 
 }  // namespace setup

@@ -15,6 +15,7 @@
 #include "mono.h"
 #include "out.h"
 #include "pacing.h"
+#include "platform.h"
 #include "render.h"
 #include "walk.h"
 #include "wtext.h"
@@ -610,3 +611,11 @@ void end_console() {
 }
 
 }  // namespace win
+
+namespace platform {
+
+con::Console* console(std::string_view program_name) {
+    return win::windows_console(program_name);
+}
+
+}  // namespace platform
