@@ -22,19 +22,19 @@ void write_platform(const fs::path& dir, const std::string& name, const std::str
         testutil::write_file(dir / f, "");
     }
     const std::string root = SOURCE_DIR;
-    testutil::write_file(dir / "CMakeLists.txt",
-                         "cmake_minimum_required(VERSION 3.20)\n"
-                         "include(" + root + "/cmake/version.cmake)\n"
-                         "project(p VERSION ${LEERBAU_VERSION} LANGUAGES CXX)\n"
-                         "set(root " + root + ")\n"
-                         "include(${root}/cmake/sources.cmake)\n"
-                         "include(${root}/cmake/platform.cmake)\n" +
-                             (name.empty() ? "" : "set(LEERBAU_PLATFORM " + name + ")\n") +
-                             "add_subdirectory(${root}/common common)\n"
-                             "add_subdirectory(${root}/scanner/console console)\n"
-                             "add_subdirectory(${root}/scanner/scanner scanner)\n"
-                             "add_subdirectory(${root}/setup setup)\n" +
-                             platform + "\n");
+    std::string text = "cmake_minimum_required(VERSION 3.20)\n";
+    text += "include(" + root + "/cmake/version.cmake)\n";
+    text += "project(p VERSION ${LEERBAU_VERSION} LANGUAGES CXX)\n";
+    text += "set(root " + root + ")\n";
+    text += "include(${root}/cmake/sources.cmake)\n";
+    text += "include(${root}/cmake/platform.cmake)\n";
+    if (!name.empty()) text += "set(LEERBAU_PLATFORM " + name + ")\n";
+    for (const char* folder :
+         {"common common", "scanner/console console", "scanner/scanner scanner", "setup setup"}) {
+        text += std::string("add_subdirectory(${root}/") + folder + ")\n";
+    }
+    text += platform + "\n";
+    testutil::write_file(dir / "CMakeLists.txt", text);
 }
 
 testutil::Shell configure(const fs::path& source, const fs::path& build,
@@ -60,10 +60,13 @@ TEST(PlatformConfigure, WhatIsMissingStopsTheConfigure) {
         const char* said;
     } cases[] = {
         {"no platform set", "", "", "is built for a platform, and none is set"},
-        {"no counterparts named", "toy", "leerbau_platform()", "platform toy names no COMMON sources"},
-        {"no file layer for setup", "toy", "leerbau_platform(COMMON src/common.cpp SCANNER src/scanner.cpp)",
+        {"no counterparts named", "toy", "leerbau_platform()",
+         "platform toy names no COMMON sources"},
+        {"no file layer for setup", "toy",
+         "leerbau_platform(COMMON src/common.cpp SCANNER src/scanner.cpp)",
          "platform toy names no SETUP sources"},
-        {"no edition and console", "toy", "leerbau_platform(COMMON src/common.cpp SETUP src/setup.cpp)",
+        {"no edition and console", "toy",
+         "leerbau_platform(COMMON src/common.cpp SETUP src/setup.cpp)",
          "platform toy names no SCANNER sources"},
         {"a counterpart that is not there", "toy",
          "leerbau_platform(COMMON src/common.cpp src/gone.cpp SETUP src/setup.cpp "
