@@ -52,6 +52,34 @@ TEST(PlatformConfigure, AFolderThatNamesEveryPartConfigures) {
     EXPECT_EQ(r.status, 0) << r.out;
 }
 
+// A shared source that cannot serve a platform is given up by name, and
+// leaves its target; a name that is no shared source stops the configure.
+TEST(PlatformConfigure, ASharedSourceIsReplacedByName) {
+    testutil::TempDir dir;
+    write_platform(dir.path() / "p", "toy",
+                   "leerbau_platform(COMMON src/common.cpp SETUP src/setup.cpp "
+                   "SCANNER src/scanner.cpp REPLACE common/info.cpp scanner/console/console.cpp)\n"
+                   "foreach(t leerbau_common leerbau_screen)\n"
+                   "  get_target_property(s ${t} SOURCES)\n"
+                   "  message(STATUS \"${t}: ${s}\")\n"
+                   "endforeach()");
+    const testutil::Shell r = configure(dir.path() / "p", dir.path() / "b");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("leerbau_common: countfile.cpp;out.cpp"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("src/common.cpp"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("info.cpp"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("leerbau_screen: cp437.cpp;machine.cpp"), std::string::npos) << r.out;
+
+    testutil::TempDir other;
+    write_platform(other.path() / "p", "toy",
+                   "leerbau_platform(COMMON src/common.cpp SETUP src/setup.cpp "
+                   "SCANNER src/scanner.cpp REPLACE common/gone.cpp)");
+    const testutil::Shell bad = configure(other.path() / "p", other.path() / "b");
+    EXPECT_NE(bad.status, 0) << bad.out;
+    EXPECT_NE(bad.out.find("REPLACE common/gone.cpp is no shared source"), std::string::npos)
+        << bad.out;
+}
+
 TEST(PlatformConfigure, WhatIsMissingStopsTheConfigure) {
     const struct {
         const char* what;
