@@ -3,13 +3,13 @@
 // machine goes through the console (console.h, with its machine.h), which
 // the platform brings as well (platform::console below).
 //
-// A platform is one folder: it defines every function declared here, the
-// standard output of out.h (platform::write_stdout, write_stderr) and
-// setup's file layer (setup.h: setup::run, setup::main, setup::sleep_ms),
-// names those sources in its CMakeLists with leerbau_platform()
-// (cmake/platform.cmake), and has a main for each program that hands its
-// arguments to the shared start and end (program.h). Nothing shared names
-// a platform or calls the system around this interface.
+// A platform is one folder: it defines every function declared here and
+// setup's file layer (setup.h: Files, setup::run, setup::main,
+// setup::sleep_ms), names those sources in its CMakeLists with
+// leerbau_platform() (cmake/platform.cmake), and has a main for each
+// program that hands its arguments to the shared start and end
+// (program.h). Nothing shared names a platform or calls the system around
+// this interface.
 //
 // Declared without the C library's types, so that a platform without one
 // (freestanding) compiles this header as it is.
