@@ -57,26 +57,25 @@ TEST(Program, OutputThatCannotBeWrittenDecidesWhereItIsTheResult) {
         const char* what;
         bool output_decides;
         std::vector<std::string> args;
-        const char* stdout_path;
-        int code;
-        const char* err;
+        bool full;          // standard output on /dev/full, else /dev/null
+        int code;           // 50 and more: the run was not reached
+        const char* named;  // the name the error line begins with, or none
     } cases[] = {
-        {"the scanner's message written", true, {"/usr/games/toy"}, "/dev/null", 7, ""},
-        {"the scanner's message lost", true, {"/usr/games/toy"}, "/dev/full", 1,
-         "toy: Fehler beim Schreiben: No space left on device\n"},
-        {"setup's message lost: its own code", false, {"toy"}, "/dev/full", 7,
-         "toy: Fehler beim Schreiben: No space left on device\n"},
-        {"no first argument: the fallback name", true, {}, "/dev/full", 1,
-         "fallback: Fehler beim Schreiben: No space left on device\n"},
-        {"--version lost, before the run", false, {"toy", "--version"}, "/dev/full", 51,
-         "toy: Fehler beim Schreiben: No space left on device\n"},
-        {"--help written, before the run", true, {"toy", "--help"}, "/dev/null", 50, ""},
+        {"the scanner's message written", true, {"/usr/games/toy"}, false, 7, nullptr},
+        {"the scanner's message lost", true, {"/usr/games/toy"}, true, 1, "toy"},
+        {"setup's message lost: its own code", false, {"toy"}, true, 7, "toy"},
+        {"no first argument: the fallback name", true, {}, true, 1, "fallback"},
+        {"--version lost, before the run", false, {"toy", "--version"}, true, 51, "toy"},
+        {"--help written, before the run", true, {"toy", "--help"}, false, 50, nullptr},
     };
     for (const auto& c : cases) {
         const program::Program p{"fallback", "Aufruf: %s\n", say_and_return_7, c.output_decides};
-        const Ended e = start_in_child(p, c.args, c.stdout_path);
+        const Ended e = start_in_child(p, c.args, c.full ? "/dev/full" : "/dev/null");
         EXPECT_EQ(e.code, c.code) << c.what;
-        EXPECT_EQ(e.err, c.err) << c.what;
+        const std::string err =
+            c.named ? std::string(c.named) + ": Fehler beim Schreiben: No space left on device\n"
+                    : "";
+        EXPECT_EQ(e.err, err) << c.what;
     }
 }
 
