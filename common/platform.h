@@ -12,15 +12,20 @@
 // this interface.
 //
 // Declared without the C library's types, so that a platform without one
-// (freestanding) compiles this header as it is.
+// (freestanding) compiles this header as it is; only the answer below makes
+// a std::string, as info.h does.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace con {
 class Console;
+}
+namespace program {
+struct Program;
 }
 
 namespace platform {
@@ -46,6 +51,16 @@ void init_text();
 // in (".exe"); `fallback` when that leaves nothing. A view into `argv0` or
 // `fallback`.
 std::string_view program_name(std::string_view argv0, std::string_view fallback);
+
+// The text that answers the command line before anything else happens, or
+// nothing when the run is to go on: --help and --version as info::answer
+// gives them, with `p`'s usage text. The shared answer.cpp is this for
+// every platform that brings none of its own; one with switches of its own
+// (/? on Windows) or usage texts of its own gives answer.cpp up
+// (leerbau_platform REPLACE) and brings its counterpart, which may tell the
+// programs apart by p.fallback_name.
+std::optional<std::string> answer(const program::Program& p, int argc, const char* const* argv,
+                                  std::string_view name);
 
 // --- Standard output and standard error -------------------------------------
 
