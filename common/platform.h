@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "countfile.h"
+
 namespace con {
 class Console;
 }
@@ -88,14 +90,28 @@ std::string_view edition();
 // it (con::install) and ends it (con::end) itself.
 con::Console* console(std::string_view program_name);
 
+// What reading the count file came to: its first value, or the message
+// that says why there is none, which both programs print.
+struct CountRead {
+    CountRead(int16_t value) : first(value) {}
+    // No count file to read: countfile::kMissingMessage, or a message that
+    // says more where the platform knows more (another program holds the
+    // file and lets nobody read it).
+    CountRead(std::nullopt_t, const char* message = countfile::kMissingMessage) : why(message) {}
+
+    std::optional<int16_t> first;
+    const char* why = nullptr;  // set where `first` is not
+};
+
 // The first value of the count file "leerbau.1" in the current directory,
-// read as countfile.h says (countfile::FirstValueReader); nothing when
-// there is no count file. Only a regular file on a disk is one: a
-// directory, a device, a pipe or a socket of that name counts as missing
-// and is never opened (some devices act on the open alone), and a read
-// error counts as the end of the file. The file is opened, read and closed
-// here, and shared for writing and deleting meanwhile where the platform
-// locks files, so that setup can put a new count file in its place.
-std::optional<int16_t> read_count_file();
+// read as countfile.h says (countfile::read_first_value_with); nothing
+// (std::nullopt) when there is no count file. Only a regular file on a
+// disk is one: a directory, a device, a pipe or a socket of that name
+// counts as missing and is never opened (some devices act on the open
+// alone), and a read error counts as the end of the file. The file is
+// opened, read and closed here, and shared for writing and deleting
+// meanwhile where the platform locks files, so that setup can put a new
+// count file in its place.
+CountRead read_count_file();
 
 }  // namespace platform
