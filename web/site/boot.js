@@ -34,39 +34,148 @@ window.leerbauBoot = (function () {
     const wasm = typeof WebAssembly === 'object' ? compileWasm() : null;
     if (wasm) wasm.catch(() => {});  // said when the program asks for it
 
-    // Opens the browser's storage once, bounded in time, to tell its
-    // failures apart: 0 it answered, 1 there is none, 2 it refused, 3 it
-    // did not answer within `timeoutMs`.
-    let probe = null;
-    function probeStorage(name, timeoutMs) {
-        if (probe) return probe;
-        probe = new Promise((resolve) => {
-            let idb = null;
-            try {
-                idb = window.indexedDB;
-            } catch (e) {
-                return resolve(2);
-            }
-            if (!idb) return resolve(1);
-            setTimeout(() => resolve(3), timeoutMs);
-            try {
-                // No version: a new database stays for emscripten to set up.
-                const req = idb.open(name);
-                req.onsuccess = () => {
-                    req.result.close();
-                    resolve(0);
-                };
-                req.onerror = (e) => {
-                    e.preventDefault();
-                    resolve(2);
-                };
-            } catch (e) {
-                resolve(2);
-            }
-        });
-        return probe;
-    }
-    probeStorage('/leerbau', 4000);
+    // The count file's home: one record in the browser's IndexedDB, in the
+    // database and the form emscripten's IDBFS used (database "/leerbau",
+    // version 21, store FILE_DATA, the record {timestamp, mode, contents}
+    // under the file's path), so that a count kept before stays. The page
+    // holds no copy: every read asks the database, and every write is one
+    // readwrite transaction that reads the record and writes the new one
+    // only if it is still the one the program read. IndexedDB runs the
+    // readwrite transactions of one store one after another, on every
+    // origin, so of two tabs that read the same record and both write, the
+    // second finds the first's record and writes nothing.
+    const store = (function () {
+        const NAME = '/leerbau';
+        const STORE = 'FILE_DATA';
+        const KEY = '/leerbau/leerbau.1';
+        const TIMEOUT_MS = 4000;
+        let db = null;      // the open database, or null
+        let first = null;   // the first open's answer
 
-    return { wasm, probeStorage };
+        // Resolves to `p`'s value, or to `late` after TIMEOUT_MS.
+        function bounded(p, late) {
+            return Promise.race([p, new Promise((r) => setTimeout(() => r(late), TIMEOUT_MS))]);
+        }
+
+        // Opens the database, made as IDBFS makes it where it is new:
+        // resolves to 0 and the database, or 1 there is no IndexedDB, 2 it
+        // refused, 3 it did not answer in time.
+        function open() {
+            return bounded(new Promise((resolve) => {
+                let idb = null;
+                try {
+                    idb = window.indexedDB;
+                } catch (e) {
+                    return resolve(2);
+                }
+                if (!idb) return resolve(1);
+                try {
+                    const req = idb.open(NAME, 21);
+                    req.onupgradeneeded = () => {
+                        const t = req.transaction;
+                        const files = req.result.objectStoreNames.contains(STORE)
+                            ? t.objectStore(STORE) : req.result.createObjectStore(STORE);
+                        if (!files.indexNames.contains('timestamp')) {
+                            files.createIndex('timestamp', 'timestamp', { unique: false });
+                        }
+                    };
+                    req.onsuccess = () => {
+                        const opened = req.result;
+                        // Another page deleting the database (the site's
+                        // data cleared) or the browser closing it: the next
+                        // read opens it again, new if need be.
+                        opened.onversionchange = () => {
+                            opened.close();
+                            if (db === opened) db = null;
+                        };
+                        opened.onclose = () => {
+                            if (db === opened) db = null;
+                        };
+                        if (db) db.close();
+                        db = opened;
+                        resolve(0);
+                    };
+                    req.onerror = (e) => {
+                        e.preventDefault();
+                        resolve(2);
+                    };
+                    req.onblocked = () => {};
+                } catch (e) {
+                    resolve(2);
+                }
+            }), 3);
+        }
+
+        // The first open, begun at once: 0 the storage answered, else why
+        // nothing is kept.
+        function opened() {
+            if (!first) first = open();
+            return first;
+        }
+
+        // One transaction on the store: `body(files, finish)` makes its
+        // requests and calls `finish(value)`; resolves to that value once
+        // the transaction is done, or to {failed: 'quota' | 'error'}.
+        async function transact(mode, body) {
+            if (!db && (await open()) !== 0) return { failed: 'error' };
+            return bounded(new Promise((resolve) => {
+                let value;
+                let t;
+                try {
+                    t = db.transaction(STORE, mode);
+                    body(t.objectStore(STORE), (v) => {
+                        value = v;
+                    });
+                } catch (e) {
+                    db = null;
+                    return resolve({ failed: 'error' });
+                }
+                t.oncomplete = () => resolve(value);
+                const failed = () => {
+                    const e = t.error;
+                    resolve({ failed: e && e.name === 'QuotaExceededError' ? 'quota' : 'error' });
+                };
+                t.onabort = failed;
+                t.onerror = (e) => e.preventDefault();
+            }), { failed: 'error' });
+        }
+
+        const bytesOf = (record) => (record && record.contents ? new Uint8Array(record.contents) : null);
+        const same = (a, b) => a === b || (a !== null && b !== null && a.length === b.length &&
+            a.every((x, i) => x === b[i]));
+
+        // The count file as stored now: {bytes} (null when there is none),
+        // or {failed}.
+        function read() {
+            return transact('readonly', (files, finish) => {
+                const get = files.get(KEY);
+                get.onsuccess = () => finish({ bytes: bytesOf(get.result) });
+            });
+        }
+
+        // Stores `bytes` as the count file if the stored one is still
+        // `expected` (null: none): {written: true}, {written: false, bytes}
+        // with what is stored instead, or {failed}.
+        function write(expected, bytes) {
+            return transact('readwrite', (files, finish) => {
+                const get = files.get(KEY);
+                get.onsuccess = () => {
+                    const now = bytesOf(get.result);
+                    if (!same(now, expected)) return finish({ written: false, bytes: now });
+                    try {
+                        const put = files.put({ timestamp: new Date(), mode: 0o100644, contents: bytes }, KEY);
+                        put.onsuccess = () => finish({ written: true });
+                    } catch (e) {
+                        // A full storage may refuse the record at once.
+                        finish({ failed: e && e.name === 'QuotaExceededError' ? 'quota' : 'error' });
+                    }
+                };
+            });
+        }
+
+        return { opened, read, write };
+    })();
+    store.opened();
+
+    return { wasm, store };
 })();

@@ -698,7 +698,7 @@
             heap = memory;
         },
         leerbauDraw: draw,
-        leerbauProbeStorage: boot && boot.probeStorage,
+        leerbauStore: boot && boot.store,
         // The module compiled as it came in, now given its imports.
         instantiateWasm(imports, done) {
             boot.wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
