@@ -17,6 +17,50 @@ window.addEventListener('error', (e) => {
 }, true);
 
 window.leerbauBoot = (function () {
+    // The screen's box, sized here before the page is first painted (the
+    // page is hidden until then), so that nothing moves when the program
+    // comes: the VGA text screen's 640x400 pixels, as large as the window
+    // allows, a whole multiple of them, pixel for pixel, unless that would
+    // lose more than a tenth of the size; never below half of them (cells
+    // of 4x8 device pixels, the smallest font's), where the page scrolls
+    // instead. Returns the scale (device pixels to a pixel of the screen),
+    // the box in device pixels and the pixel density.
+    const SCREEN_W = 640;
+    const SCREEN_H = 400;
+    const MIN_SCALE = 0.5;
+    function below(el) {
+        const cs = el && getComputedStyle(el);
+        if (!cs || cs.display === 'none') return 0;
+        return el.offsetHeight + parseFloat(cs.marginTop) + parseFloat(cs.marginBottom);
+    }
+    function fit() {
+        const pc = document.getElementById('pc');
+        const softkeys = document.getElementById('softkeys');
+        const about = document.getElementById('about');
+        const dpr = window.devicePixelRatio || 1;
+        const vw = document.documentElement.clientWidth || window.innerWidth;
+        const vh = window.innerHeight;
+        // A window wider than high and low, with on-screen keys: the keys
+        // go beside the screen, where they cost no height.
+        const keysShown = getComputedStyle(softkeys).display !== 'none';
+        const side = keysShown && vw > vh && vh < 560;
+        document.body.classList.toggle('side', side);
+        // The frame around the screen takes 2 px on each side.
+        const room = { w: vw - 4, h: vh - 4 - below(about) };
+        if (side) room.w -= softkeys.offsetWidth + 8;
+        else room.h -= below(softkeys);
+        const most = Math.min((room.w * dpr) / SCREEN_W, (room.h * dpr) / SCREEN_H);
+        const whole = Math.floor(most);
+        const scale = whole >= 1 && whole >= 0.9 * most ? whole : Math.max(most, MIN_SCALE);
+        const dw = Math.round(SCREEN_W * scale);
+        const dh = Math.round(SCREEN_H * scale);
+        pc.style.width = dw / dpr + 'px';
+        pc.style.height = dh / dpr + 'px';
+        document.documentElement.classList.add('laid');
+        return { scale, dw, dh, dpr };
+    }
+    fit();
+
     // The wasm, asked for at once (the preload link has begun to fetch it)
     // and compiled while it streams in; from plain bytes where the server
     // does not say application/wasm or the browser cannot stream.
@@ -177,5 +221,5 @@ window.leerbauBoot = (function () {
     })();
     store.opened();
 
-    return { wasm, store };
+    return { wasm, store, fit };
 })();
