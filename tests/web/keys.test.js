@@ -140,9 +140,48 @@ test('a click on the help page is its key, unless it only brings the focus back'
         await page.click('#pc');
         await new Promise((r) => setTimeout(r, 300));
         assert.ok((await h.rows(page)).some((s) => s.includes('Hilfetext zu Leerbau-Scanner !')));
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'pc');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'type');
         await page.click('#pc');
         await h.showing(page, 'Starten');
+        assert.deepEqual(page.errors, []);
+    });
+});
+
+test('a desktop input method\'s text reaches the prompt; Esc, then Tab leaves the scanner', async () => {
+    await h.withBrowser({}, async (own) => {
+        const page = await h.open(own);
+        await page.click('#pc');
+        const cdp = await page.createCDPSession();
+        // Composed as an input method does: marked text, then committed.
+        await cdp.send('Input.imeSetComposition', { text: 'sé', selectionStart: 2, selectionEnd: 2 });
+        await cdp.send('Input.imeSetComposition', { text: 'setu', selectionStart: 4, selectionEnd: 4 });
+        await cdp.send('Input.insertText', { text: 'setup' });
+        await h.showing(page, `${h.PROMPT}setup`);
+        await page.keyboard.press('Enter');
+        await h.waitFor(page, () => window.leerbau.state() === 'setup');
+        await h.atPrompt(page, 10000);
+        assert.equal(await h.output(page), 'SETUP erfolgreich beendet');
+
+        await page.keyboard.type('scanner -h');
+        await page.keyboard.press('Enter');
+        await h.showing(page, 'Starten');
+        const inside = () => page.evaluate(() => document.getElementById('pc').contains(document.activeElement));
+        // Tab alone is the menu's: the next button, and the focus stays.
+        await page.keyboard.press('Tab');
+        await h.waitFor(page, () => window.leerbau.cells()[9][25].fg === 15);
+        assert.equal(await inside(), true);
+        // Esc and another key: still the program's.
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('ArrowLeft');
+        await page.keyboard.press('Tab');
+        assert.equal(await inside(), true);
+        // Esc, then Tab: out of the screen, as the page says.
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('Tab');
+        assert.equal(await inside(), false);
+        assert.match(await page.$eval('#focus-note', (el) => el.textContent), /Esc, dann Tab/);
+        assert.equal(await page.evaluate(() => window.leerbau.state()), 'scanner');
+        await cdp.detach();
         assert.deepEqual(page.errors, []);
     });
 });

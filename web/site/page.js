@@ -608,8 +608,14 @@
         return true;
     }
 
+    // Tab belongs to a running program (the scanner's menu); Esc, then Tab
+    // leaves the screen all the same, as the page says below it.
+    let escaped = false;
     pc.addEventListener('keydown', (e) => {
         if (e.isComposing || e.keyCode === 229) return;  // an IME's; its text comes as input
+        const leave = escaped && e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey;
+        escaped = e.key === 'Escape';
+        if (leave) return;  // the browser's: the focus moves on
         if (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C')) {
             if (pressBreak()) e.preventDefault();
             return;
@@ -640,25 +646,21 @@
         typed.value = '';
     });
 
-    // Where keys go after a tap or click: the hidden input for a finger or
-    // a pen, which brings up the device's keyboard; the screen itself for a
-    // mouse.
-    let touchFocus = false;
+    // Keys go to the hidden input, whatever brings the focus to the screen:
+    // a finger or a pen brings up the device's keyboard there, and a
+    // desktop's input method composes its text there (the screen itself is
+    // no place to compose in).
     function refocus() {
-        if (touchFocus) typed.focus({ preventScroll: true });
-        else pc.focus({ preventScroll: true });
+        typed.focus({ preventScroll: true });
     }
+    pc.addEventListener('focus', refocus);
 
     // A tap or click that only brings the focus to the screen is no key.
     let hadFocus = false;
     pc.addEventListener('pointerdown', (e) => {
         hadFocus = pc.contains(document.activeElement) && document.hasFocus();
-        touchFocus = e.pointerType !== 'mouse';
-        if (e.target.closest('button')) e.preventDefault();  // the focus stays
-        else if (touchFocus) {
-            e.preventDefault();
-            refocus();
-        }
+        e.preventDefault();  // the focus goes where refocus puts it, and stays on a button
+        if (!e.target.closest('button')) refocus();
     });
     pc.addEventListener('click', (e) => {
         const button = e.target.closest('#menu button');
@@ -768,5 +770,5 @@
 
     layout();
     makeRows();
-    pc.focus({ preventScroll: true });
+    refocus();
 })();
