@@ -156,9 +156,12 @@ function browserForFile() {
 
 // A page of `b`, not yet at the site, with every console error and page
 // error kept in page.errors; `before` runs in the page before its own
-// scripts.
-async function blank(b, before) {
+// scripts. Its requests go to the server, past the page's service worker
+// (which would answer them from its files of an earlier visit), unless
+// `options.serviceWorker`.
+async function blank(b, before, options = {}) {
     const page = await b.browser.newPage();
+    if (!options.serviceWorker) await page.setBypassServiceWorker(true);
     page.errors = [];
     page.on('console', (m) => m.type() === 'error' && page.errors.push(m.text()));
     page.on('pageerror', (e) => page.errors.push(e.message));

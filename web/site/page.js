@@ -771,4 +771,12 @@
     layout();
     makeRows();
     refocus();
+
+    // After the first visit the page runs without a network (sw.js); a
+    // browser gives service workers only to https and the loopback.
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+        window.addEventListener('load', () => {
+            navigator.serviceWorker.register('sw.js').catch(() => {});
+        });
+    }
 })();
