@@ -114,6 +114,7 @@ bool g_answered = false;
 std::optional<std::string> g_stored;
 bool g_seen = false;  // a stored count file was read or stored in this visit
 bool g_lost = false;
+bool g_fetch_due = false;  // the stored file is still to be read once
 
 std::string count_path() {
     return std::string(kHome) + "/" + countfile::kName;
@@ -201,8 +202,10 @@ void settle(int answer) {
     g_answered = true;
     g_state = static_cast<Storage>(answer);
     ::mkdir(kHome, 0755);
-    if (g_state == Storage::Kept) fetch();
-    else if (!read_file(AT_FDCWD, count_path().c_str())) put_file(delivered());
+    // What the browser stores is read once the prompt is up (fetch_once),
+    // or by the first command.
+    g_fetch_due = g_state == Storage::Kept;
+    if (!read_file(AT_FDCWD, count_path().c_str())) put_file(delivered());
     ::chdir(kHome);
 }
 
@@ -247,9 +250,16 @@ Storage storage_state() {
     return g_state;
 }
 
+void fetch_once() {
+    if (!storage_answered() || !g_fetch_due) return;
+    g_fetch_due = false;
+    fetch();
+}
+
 bool reload_storage() {
     wait_storage();
     g_lost = false;
+    g_fetch_due = false;
     if (g_state != Storage::Kept) return false;
     return fetch();
 }

@@ -51,6 +51,11 @@ Storage storage_state();
 // its place, stored again, and the answer is true.
 bool reload_storage();
 
+// Once the browser has answered, and only once: reads what it stores, and
+// stores the delivered file where it has none (a first visit). Meant for
+// when the prompt is up, so that the prompt does not wait for it.
+void fetch_once();
+
 // Whether the last setup's new file was not stored because another tab had
 // stored one since this tab read it; cleared by reload_storage.
 bool lost_to_another_tab();

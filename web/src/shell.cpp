@@ -152,6 +152,7 @@ void greeting() {
 // was drawn.
 bool storage_news(const std::string& line) {
     if (!g_news_due || !storage_answered()) return false;
+    fetch_once();
     g_news_due = false;
     if (storage_state() == Storage::Kept) return false;
     if (g_first_prompt) {
@@ -293,8 +294,11 @@ void run_shell() {
     if (storage_answered()) g_news_due = false;
     greeting();
     for (;;) {
-        set_state("prompt");
         prompt();
+        // The prompt on the screen before the storage is read.
+        page_console().present();
+        fetch_once();
+        set_state("prompt");
         const Parsed p = parse_command(read_line());
         g_first_prompt = false;
         switch (p.command) {
