@@ -357,6 +357,13 @@
         if (!loaded) {
             loaded = true;
             status.textContent = '';
+            // After the first visit the page runs without a network
+            // (sw.js), which a browser allows only on https and the
+            // loopback. Asked for a while after the prompt is up, so that
+            // the worker's start and its downloads do not hold the prompt.
+            if ('serviceWorker' in navigator && window.isSecureContext) {
+                setTimeout(() => navigator.serviceWorker.register('sw.js').catch(() => {}), 2000);
+            }
         }
         const cells = screenBytes();
         let blinks = 0;
@@ -772,11 +779,4 @@
     makeRows();
     refocus();
 
-    // After the first visit the page runs without a network (sw.js); a
-    // browser gives service workers only to https and the loopback.
-    if ('serviceWorker' in navigator && window.isSecureContext) {
-        window.addEventListener('load', () => {
-            navigator.serviceWorker.register('sw.js').catch(() => {});
-        });
-    }
 })();
