@@ -66,7 +66,7 @@ test('axe-core finds nothing to mend nor to review, at the prompt and in the men
     }
 });
 
-test('nothing moves while the page loads, and every target is 44 px square', async () => {
+test('nothing moves while the page loads; every target 44 px square, every key legible', async () => {
     for (const [what, device] of DEVICES) {
         const page = await load(device);
         await new Promise((r) => setTimeout(r, 500));
@@ -80,6 +80,26 @@ test('nothing moves while the page loads, and every target is 44 px square', asy
             })
             .filter((r) => r.w > 0 && (r.w < 44 || r.h < 44)));
         assert.deepEqual(small, [], what);
+        // The contrast of every on-screen key, its text or the arrow its
+        // style draws (which axe does not see), against its background.
+        const contrasts = await page.evaluate(() => {
+            const rgb = (c) => c.match(/[0-9.]+/g).slice(0, 3).map(Number);
+            const lum = (c) => {
+                const [r, g, b] = rgb(c).map((v) => {
+                    const x = v / 255;
+                    return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+                });
+                return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            };
+            return [...document.querySelectorAll('#softkeys button')].map((el) => {
+                const text = el.textContent ? getComputedStyle(el) : getComputedStyle(el, '::before');
+                const [a, b] = [lum(text.color), lum(getComputedStyle(el).backgroundColor)];
+                return { key: el.getAttribute('aria-label') || el.textContent,
+                         ratio: (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05) };
+            });
+        });
+        assert.equal(contrasts.length, 8, what);
+        for (const c of contrasts) assert.ok(c.ratio >= 4.5, `${what}: ${JSON.stringify(c)}`);
         await page.close();
     }
 });
