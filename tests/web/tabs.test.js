@@ -128,3 +128,29 @@ test('the site\'s data cleared while the page is open: both programs see it and 
         assert.deepEqual(page.errors, []);
     });
 });
+
+test('Ctrl-C ends a setup that waits for another tab\'s lock, with nothing written', async () => {
+    await h.withBrowser({}, async (b) => {
+        const [a, c] = [await h.open(b), await h.open(b)];
+        // A holds the lock through its pause; C's setup waits for it.
+        await a.keyboard.type('setup');
+        await a.keyboard.press('Enter');
+        await h.waitFor(a, () => window.leerbau.state() === 'setup');
+        await c.keyboard.type('setup');
+        await c.keyboard.press('Enter');
+        await h.waitFor(c, () => window.leerbau.state() === 'setup');
+        await c.keyboard.down('Control');
+        await c.keyboard.press('c');
+        await c.keyboard.up('Control');
+        await h.atPrompt(c, 1000);
+        assert.equal(await h.output(c), '', 'C said nothing and drew nothing');
+        await h.atPrompt(a, 10000);
+        assert.equal(await h.output(a), DONE);
+        const stored = await h.storedCountFile(a);
+        // C, asked again, finds A's count.
+        await h.command(c, 'setup', 10000);
+        assert.equal(await h.output(c), REFUSED);
+        assert.equal(await h.storedCountFile(c), stored);
+        for (const p of [a, c]) assert.deepEqual(p.errors, []);
+    });
+});
