@@ -170,11 +170,16 @@ async function blank(b, before, options = {}) {
     return page;
 }
 
-// A page of `b` at the site, at the prompt.
+// A page of `b` at the site, at the prompt, with the count file stored
+// (the page stores the delivered one on a first visit just after the
+// prompt is up) where the storage keeps one.
 async function open(b, before) {
     const page = await blank(b, before);
     await page.goto(b.url);
     await atPrompt(page);
+    for (let i = 0; i < 20 && (await storedCountFile(page)) === null; ++i) {
+        await new Promise((r) => setTimeout(r, 25));
+    }
     return page;
 }
 
@@ -220,15 +225,28 @@ async function output(page) {
 
 // The count file as the browser's IndexedDB holds it, or null.
 async function storedCountFile(page) {
+    // Null too for a storage that throws, errs or does not answer within
+    // a second (a test may have taken it away); the database is closed
+    // again, so that it holds up no deletion.
     return page.evaluate(() => new Promise((resolve) => {
-        const req = indexedDB.open('/leerbau');
+        setTimeout(() => resolve(null), 1000);
+        let req;
+        try {
+            req = indexedDB.open('/leerbau');
+        } catch (e) {
+            return resolve(null);
+        }
         req.onerror = () => resolve(null);
         req.onsuccess = () => {
             const db = req.result;
-            if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+            if (!db.objectStoreNames.contains('FILE_DATA')) {
+                db.close();
+                return resolve(null);
+            }
             const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/leerbau/leerbau.1');
             get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
             get.onerror = () => resolve(null);
+            db.close();
         };
     }));
 }

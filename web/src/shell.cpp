@@ -294,11 +294,11 @@ void run_shell() {
     if (storage_answered()) g_news_due = false;
     greeting();
     for (;;) {
+        set_state("prompt");
         prompt();
         // The prompt on the screen before the storage is read.
         page_console().present();
         fetch_once();
-        set_state("prompt");
         const Parsed p = parse_command(read_line());
         g_first_prompt = false;
         switch (p.command) {
