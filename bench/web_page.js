@@ -127,6 +127,8 @@ async function idle(page, seconds) {
 // to the page and the time from navigation to its mark.
 async function visit(browser, url, mark, { slow = false, files = null } = {}) {
     const page = await browser.newPage();
+    // Past the service worker, which would answer from an earlier visit.
+    await page.setBypassServiceWorker(true);
     await page.setViewport({ width: 1024, height: 800 });
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');

@@ -228,3 +228,30 @@ test('Ctrl-C and keys while the page loads: the prompt comes and takes the keys'
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('site data blocked (the browser\'s setting): setup and the scanner run for the visit', async () => {
+    // Chromium's "Don't allow sites to save data", as its profile keeps it.
+    const prefs = { profile: { default_content_setting_values: { cookies: 2 } } };
+    await h.withBrowser({ prefs }, async (own) => {
+        const page = await h.open(own);
+        // The setting holds: the browser's lock is refused, not missing.
+        assert.equal(await page.evaluate(() => navigator.locks.request('x', () => {})
+            .then(() => 'granted', (e) => e.name)), 'SecurityError');
+        await h.showing(page, 'Dieser Browser speichert nichts', 10000);
+        await h.command(page, 'setup', 10000);
+        assert.equal(await h.output(page), 'SETUP erfolgreich beendet');
+        await h.command(page, 'setup', 10000);
+        assert.equal(await h.output(page), 'SETUP wurde auf diesen Rechner schon durchgeführt');
+        await page.keyboard.type('scanner -h');
+        await page.keyboard.press('Enter');
+        await h.showing(page, 'Starten');
+        // Ctrl-C still ends it, and the prompt takes keys again.
+        await page.keyboard.down('Control');
+        await page.keyboard.press('c');
+        await page.keyboard.up('Control');
+        await h.atPrompt(page);
+        await h.command(page, 'scanner --version');
+        assert.match(await h.output(page), /^scanner \(Leerbau-Scanner\)/);
+        assert.deepEqual(page.errors, []);
+    });
+});

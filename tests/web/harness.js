@@ -4,7 +4,7 @@
 // window.leerbau.
 'use strict';
 const assert = require('node:assert/strict');
-const { before, after } = require('node:test');
+const { before, after, beforeEach, afterEach } = require('node:test');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -27,29 +27,117 @@ function chromiumPath() {
     throw new Error('no chromium on PATH (or in CHROMIUM)');
 }
 
+// What tests/web/run must know to bound the run: the test running now in
+// this file, and the browsers it has open (each its own process group), in
+// the run's folder. Empty when a test file is run by hand.
+const runDir = process.env.LEERBAU_WEB_RUN || '';
+let current = '';  // the file's test running now
+function mark(name, text) {
+    if (!runDir) return;
+    const file = path.join(runDir, `${name}-${process.pid}`);
+    if (text === null) fs.rmSync(file, { force: true });
+    else fs.writeFileSync(file, text);
+}
+beforeEach((t) => {
+    current = `${path.basename(require.main ? require.main.filename : '?')}: ${t.name}`;
+    mark('running', `${current}\n`);
+});
+afterEach(() => {
+    current = '';
+    mark('running', null);
+});
+
+// Every browser launched and not yet closed: closed after the file's last
+// test whatever became of the tests, and killed when the process ends
+// before that (a test that throws, a timeout), so that no browser outlives
+// its test file.
+const launched = new Set();
+after(async () => {
+    for (const b of [...launched]) await b.close().catch(() => {});
+});
+process.on('exit', () => {
+    for (const b of launched) b.kill();
+});
+// A file ended from outside (the runner's bound on it, or the run's) says
+// which test was running, and takes its browsers with it.
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    process.on(signal, () => {
+        process.stderr.write(`abgebrochen während: ${current || '(keinem Test)'}\n`);
+        process.exit(1);
+    });
+}
+
 // A browser with a profile of its own, so that every test starts with the
-// site's storage empty; `close` removes the profile.
-async function launch() {
+// site's storage empty; `close` removes the profile. `options.args` are
+// further switches for chromium; `options.site` another folder to serve;
+// `options.prefs` the profile's preferences before the start.
+async function launch(options = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'leerbau-chromium-'));
+    if (options.prefs) {
+        fs.mkdirSync(path.join(profile, 'Default'));
+        fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(options.prefs));
+    }
     const args = [
         '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-        `--user-data-dir=${profile}`,
+        `--user-data-dir=${profile}`, ...(options.args || []),
     ];
     // Chromium refuses to start as root with its sandbox on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args });
-    const server = await serve(site, 0);
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    return {
+    let browser;
+    try {
+        browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args });
+    } catch (e) {
+        fs.rmSync(profile, { recursive: true, force: true });
+        throw e;
+    }
+    const pid = browser.process() && browser.process().pid;
+    if (pid) mark('browser', String(pid));
+    let server = null;
+    const b = {
         browser,
-        url,
+        url: '',
+        server: null,
         async close() {
-            await browser.close();
-            server.close();
-            fs.rmSync(profile, { recursive: true, force: true });
+            if (!launched.delete(b)) return;
+            try {
+                await Promise.race([browser.close(), new Promise((r) => setTimeout(r, 5000))]);
+            } finally {
+                b.kill();
+                if (server) server.close();
+                fs.rmSync(profile, { recursive: true, force: true });
+            }
+        },
+        // The browser's processes at once, for a process about to end.
+        kill() {
+            try {
+                if (pid) process.kill(-pid, 'SIGKILL');
+            } catch {
+                // gone already
+            }
+            if (pid) mark('browser', null);
         },
     };
+    launched.add(b);
+    try {
+        server = await serve(options.site || site, 0);
+    } catch (e) {
+        await b.close();
+        throw e;
+    }
+    b.server = server;
+    b.url = `http://127.0.0.1:${server.address().port}/`;
+    return b;
+}
+
+// Runs `fn` with a browser of its own, closed on every way out.
+async function withBrowser(options, fn) {
+    const b = await launch(options);
+    try {
+        return await fn(b);
+    } finally {
+        await b.close();
+    }
 }
 
 // One browser for the whole test file that calls this at its top: launched
@@ -59,7 +147,7 @@ function browserForFile() {
     const b = {};
     before(async () => {
         Object.assign(b, await launch());
-    });
+    }, { timeout: 60000 });
     after(async () => {
         if (b.close) await b.close();
     });
@@ -68,9 +156,12 @@ function browserForFile() {
 
 // A page of `b`, not yet at the site, with every console error and page
 // error kept in page.errors; `before` runs in the page before its own
-// scripts.
-async function blank(b, before) {
+// scripts. Its requests go to the server, past the page's service worker
+// (which would answer them from its files of an earlier visit), unless
+// `options.serviceWorker`.
+async function blank(b, before, options = {}) {
     const page = await b.browser.newPage();
+    if (!options.serviceWorker) await page.setBypassServiceWorker(true);
     page.errors = [];
     page.on('console', (m) => m.type() === 'error' && page.errors.push(m.text()));
     page.on('pageerror', (e) => page.errors.push(e.message));
@@ -79,11 +170,16 @@ async function blank(b, before) {
     return page;
 }
 
-// A page of `b` at the site, at the prompt.
+// A page of `b` at the site, at the prompt, with the count file stored
+// (the page stores the delivered one on a first visit just after the
+// prompt is up) where the storage keeps one.
 async function open(b, before) {
     const page = await blank(b, before);
     await page.goto(b.url);
     await atPrompt(page);
+    for (let i = 0; i < 20 && (await storedCountFile(page)) === null; ++i) {
+        await new Promise((r) => setTimeout(r, 25));
+    }
     return page;
 }
 
@@ -129,15 +225,28 @@ async function output(page) {
 
 // The count file as the browser's IndexedDB holds it, or null.
 async function storedCountFile(page) {
+    // Null too for a storage that throws, errs or does not answer within
+    // a second (a test may have taken it away); the database is closed
+    // again, so that it holds up no deletion.
     return page.evaluate(() => new Promise((resolve) => {
-        const req = indexedDB.open('/leerbau');
+        setTimeout(() => resolve(null), 1000);
+        let req;
+        try {
+            req = indexedDB.open('/leerbau');
+        } catch (e) {
+            return resolve(null);
+        }
         req.onerror = () => resolve(null);
         req.onsuccess = () => {
             const db = req.result;
-            if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+            if (!db.objectStoreNames.contains('FILE_DATA')) {
+                db.close();
+                return resolve(null);
+            }
             const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/leerbau/leerbau.1');
             get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
             get.onerror = () => resolve(null);
+            db.close();
         };
     }));
 }
@@ -172,6 +281,6 @@ async function differences(page, ref, varying) {
 }
 
 module.exports = {
-    PROMPT, site, chromiumPath, assert, launch, browserForFile, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
+    PROMPT, site, chromiumPath, assert, launch, withBrowser, browserForFile, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
     referenceScreens, differences,
 };

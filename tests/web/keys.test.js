@@ -41,33 +41,33 @@ const ALTGR = [
 
 test('the browser\'s keys at the prompt, the program\'s keys in a program', async () => {
     // A browser of its own: this test runs setup.
-    const own = await h.launch();
-    const page = await h.open(own);
-    const cdp = await page.createCDPSession();
-    await h.command(page, 'setup', 10000);
-    const atPrompt = [
-        [F(5), false], [F(1), false], [F(3), false], [F(6), false], [F(7), false], [F(10), false],
-        [F(11), false], [CTRL_R, false], [LEFT, false], ...ALTGR.map((k) => [k, true]), [X, true],
-        [ENTER, true],
-    ];
-    for (const [key, want] of atPrompt) {
+    await h.withBrowser({}, async (own) => {
+        const page = await h.open(own);
+        const cdp = await page.createCDPSession();
+        await h.command(page, 'setup', 10000);
+        const atPrompt = [
+            [F(5), false], [F(1), false], [F(3), false], [F(6), false], [F(7), false], [F(10), false],
+            [F(11), false], [CTRL_R, false], [LEFT, false], ...ALTGR.map((k) => [k, true]), [X, true],
+            [ENTER, true],
+        ];
+        for (const [key, want] of atPrompt) {
+            await page.focus('#pc');
+            assert.equal(await kept(page, cdp, key), want, `at the prompt: ${key.key}`);
+        }
+        await h.showing(page, 'Befehl oder Dateiname nicht gefunden');
+        await h.atPrompt(page);
         await page.focus('#pc');
-        assert.equal(await kept(page, cdp, key), want, `at the prompt: ${key.key}`);
-    }
-    await h.showing(page, 'Befehl oder Dateiname nicht gefunden');
-    await h.atPrompt(page);
-    await page.focus('#pc');
-    await page.keyboard.type('scanner -h');
-    await page.keyboard.press('Enter');
-    await h.showing(page, 'Starten');
-    const inScanner = [[F(5), false], [F(1), false], [CTRL_R, false], [TAB, true], [LEFT, true], [X, true]];
-    for (const [key, want] of inScanner) {
-        assert.equal(await kept(page, cdp, key), want, `in the scanner: ${key.key}`);
-    }
-    assert.equal(await page.evaluate(() => window.leerbau.state()), 'scanner');
-    await cdp.detach();
-    assert.deepEqual(page.errors, []);
-    await own.close();
+        await page.keyboard.type('scanner -h');
+        await page.keyboard.press('Enter');
+        await h.showing(page, 'Starten');
+        const inScanner = [[F(5), false], [F(1), false], [CTRL_R, false], [TAB, true], [LEFT, true], [X, true]];
+        for (const [key, want] of inScanner) {
+            assert.equal(await kept(page, cdp, key), want, `in the scanner: ${key.key}`);
+        }
+        assert.equal(await page.evaluate(() => window.leerbau.state()), 'scanner');
+        await cdp.detach();
+        assert.deepEqual(page.errors, []);
+    });
 });
 
 test('Tab leaves the screen from the prompt', async () => {
@@ -126,23 +126,62 @@ test('commands and their --help and --version in any case; neither runs the prog
 });
 
 test('a click on the help page is its key, unless it only brings the focus back', async () => {
-    const own = await h.launch();
-    const page = await h.open(own);
-    await h.command(page, 'setup', 10000);
-    await page.keyboard.type('scanner -h');
-    await page.keyboard.press('Enter');
-    await h.showing(page, 'Starten');
-    await page.keyboard.press('h');
-    await page.keyboard.press('Enter');
-    await h.showing(page, 'Hilfetext zu Leerbau-Scanner !');
-    // The focus elsewhere: the click that brings it back leaves the page.
-    await page.focus('#about a');
-    await page.click('#pc');
-    await new Promise((r) => setTimeout(r, 300));
-    assert.ok((await h.rows(page)).some((s) => s.includes('Hilfetext zu Leerbau-Scanner !')));
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'pc');
-    await page.click('#pc');
-    await h.showing(page, 'Starten');
-    assert.deepEqual(page.errors, []);
-    await own.close();
+    await h.withBrowser({}, async (own) => {
+        const page = await h.open(own);
+        await h.command(page, 'setup', 10000);
+        await page.keyboard.type('scanner -h');
+        await page.keyboard.press('Enter');
+        await h.showing(page, 'Starten');
+        await page.keyboard.press('h');
+        await page.keyboard.press('Enter');
+        await h.showing(page, 'Hilfetext zu Leerbau-Scanner !');
+        // The focus elsewhere: the click that brings it back leaves the page.
+        await page.focus('#about a');
+        await page.click('#pc');
+        await new Promise((r) => setTimeout(r, 300));
+        assert.ok((await h.rows(page)).some((s) => s.includes('Hilfetext zu Leerbau-Scanner !')));
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'type');
+        await page.click('#pc');
+        await h.showing(page, 'Starten');
+        assert.deepEqual(page.errors, []);
+    });
+});
+
+test('a desktop input method\'s text reaches the prompt; Esc, then Tab leaves the scanner', async () => {
+    await h.withBrowser({}, async (own) => {
+        const page = await h.open(own);
+        await page.click('#pc');
+        const cdp = await page.createCDPSession();
+        // Composed as an input method does: marked text, then committed.
+        await cdp.send('Input.imeSetComposition', { text: 'sé', selectionStart: 2, selectionEnd: 2 });
+        await cdp.send('Input.imeSetComposition', { text: 'setu', selectionStart: 4, selectionEnd: 4 });
+        await cdp.send('Input.insertText', { text: 'setup' });
+        await h.showing(page, `${h.PROMPT}setup`);
+        await page.keyboard.press('Enter');
+        await h.waitFor(page, () => window.leerbau.state() === 'setup');
+        await h.atPrompt(page, 10000);
+        assert.equal(await h.output(page), 'SETUP erfolgreich beendet');
+
+        await page.keyboard.type('scanner -h');
+        await page.keyboard.press('Enter');
+        await h.showing(page, 'Starten');
+        const inside = () => page.evaluate(() => document.getElementById('pc').contains(document.activeElement));
+        // Tab alone is the menu's: the next button, and the focus stays.
+        await page.keyboard.press('Tab');
+        await h.waitFor(page, () => window.leerbau.cells()[9][25].fg === 15);
+        assert.equal(await inside(), true);
+        // Esc and another key: still the program's.
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('ArrowLeft');
+        await page.keyboard.press('Tab');
+        assert.equal(await inside(), true);
+        // Esc, then Tab: out of the screen, as the page says.
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('Tab');
+        assert.equal(await inside(), false);
+        assert.match(await page.$eval('#focus-note', (el) => el.textContent), /Esc, dann Tab/);
+        assert.equal(await page.evaluate(() => window.leerbau.state()), 'scanner');
+        await cdp.detach();
+        assert.deepEqual(page.errors, []);
+    });
 });

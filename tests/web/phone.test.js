@@ -48,6 +48,29 @@ test('portrait: the screen uses the full width, the keys sit below it, nothing i
     await page.close();
 });
 
+test('landscape: the keys beside the screen, and the screen as large as the room allows', async () => {
+    for (const device of ['iPhone 15 Pro Max landscape', 'iPhone SE landscape', 'Pixel 5 landscape']) {
+        const page = await h.blank(b);
+        await page.emulate(puppeteer.KnownDevices[device]);
+        await page.goto(b.url);
+        await h.atPrompt(page);
+        const r = await page.evaluate(() => {
+            const box = (s) => document.querySelector(s).getBoundingClientRect();
+            const about = box('#about');
+            return { vw: window.innerWidth, vh: window.innerHeight, pc: box('#pc').toJSON(),
+                     keys: box('#softkeys').toJSON(), about: about.bottom - about.top };
+        });
+        const what = `${device}: ${JSON.stringify(r)}`;
+        assert.ok(r.keys.x >= r.pc.x + r.pc.width, `keys beside the screen, ${what}`);
+        assert.ok(r.keys.x + r.keys.width <= r.vw && r.pc.y >= 0 && r.pc.y + r.pc.height <= r.vh, what);
+        // Within a tenth of the room's height or of its width.
+        const roomH = r.vh - r.about - 12;
+        const roomW = r.vw - r.keys.width - 16;
+        assert.ok(r.pc.height >= 0.9 * roomH || r.pc.width >= 0.9 * roomW, what);
+        await page.close();
+    }
+});
+
 test('by touch and IME text alone: setup, the menu, the help page and the farewell', async () => {
     const page = await phone();
     // A tap on the screen gives the focus to the text input, so that the

@@ -15,7 +15,8 @@ test('the page loads without errors and opens at the prompt with the commands ab
     assert.equal(r[1], 'Befehle: SETUP, SCANNER, SCANNER -H');
     assert.equal(r[3], h.PROMPT);
     assert.equal(r.filter((s) => s.includes('speichert nichts')).length, 0);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'pc');
+    // The keys go to the screen's input from the start.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'type');
     const csp = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
     assert.match(csp, /default-src 'none'/);
     assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);

@@ -104,9 +104,9 @@ test('the idle prompt blinks with no style work; reduced motion blinks nothing',
     await page.close();
 });
 
-test('the screen fits any window, whole and centred', async () => {
+test('the screen fits any window, whole and centred, down to its smallest size', async () => {
     const page = await h.open(b);
-    const sizes = [[240, 180], [320, 240], [640, 480], [1024, 800], [1920, 1080], [390, 844], [844, 390]];
+    const sizes = [[400, 420], [640, 480], [1024, 800], [1920, 1080], [390, 844], [844, 390], [568, 320]];
     for (const [width, height] of sizes) {
         await page.setViewport({ width, height });
         await new Promise((r) => setTimeout(r, 100));
@@ -129,6 +129,21 @@ test('the screen fits any window, whole and centred', async () => {
         const lowest = await page.evaluate(() => Math.max(...['#softkeys', '#about'].map(
             (s) => document.querySelector(s).getBoundingClientRect().bottom)));
         assert.ok(lowest <= height, `${what}: below it to ${lowest}`);
+    }
+    // Smaller windows: the screen keeps its smallest size (cells of 4x8
+    // device pixels), and the page scrolls to every part of it.
+    for (const [width, height] of [[240, 180], [320, 240]]) {
+        await page.setViewport({ width, height });
+        await new Promise((r) => setTimeout(r, 100));
+        const r = await page.evaluate(() => {
+            const b = document.getElementById('pc').getBoundingClientRect();
+            const d = document.documentElement;
+            return { x: b.x + scrollX, y: b.y + scrollY, w: b.width, h: b.height,
+                     scrollW: d.scrollWidth, scrollH: d.scrollHeight };
+        });
+        const what = `${width}x${height}: ${JSON.stringify(r)}`;
+        assert.deepEqual([r.w, r.h], [320, 200], what);
+        assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.w <= r.scrollW && r.y + r.h <= r.scrollH, what);
     }
     await page.close();
 });

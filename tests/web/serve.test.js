@@ -1,6 +1,7 @@
 // The page's server (web/serve.js): every request path and method gets its
-// answer and the server stays up after each; the cache validators; and
-// PORT checked before anything is built.
+// answer and the server stays up after each, and no link leads out of the
+// folder; the cache validators and encodings; and PORT checked before
+// anything is built.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -27,6 +28,19 @@ before(async () => {
     fs.writeFileSync(path.join(dir, 'a b.js'), 'x');
     fs.writeFileSync(path.join(dir, 'leerbau.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
     fs.writeFileSync(path.join(top, 'secret'), 'no');
+    // Links out of the site, to that decoy and to the folder holding it,
+    // and links that stay inside.
+    fs.mkdirSync(path.join(top, 'outside'));
+    fs.writeFileSync(path.join(top, 'outside', 'secret.js'), 'no');
+    fs.symlinkSync('../secret', path.join(dir, 'out.js'));
+    fs.symlinkSync(path.join(top, 'secret'), path.join(dir, 'abs.js'));
+    fs.symlinkSync('../outside', path.join(dir, 'outdir'));
+    fs.symlinkSync('../site/sub/../../secret', path.join(dir, 'sub', 'deep.js'));
+    fs.symlinkSync('a b.js', path.join(dir, 'in.js'));
+    fs.symlinkSync('sub', path.join(dir, 'subdir'));
+    fs.writeFileSync(path.join(dir, 'sub', 'ok.js'), 'x');
+    // A FIFO must not hold the server on its open.
+    spawnSync('mkfifo', [path.join(dir, 'fifo.js')]);
     server = await serve(dir, 0);
     port = server.address().port;
 });
@@ -70,7 +84,14 @@ test('paths and methods: each gets its status, and the server answers after each
         ['GET', '/..%2fsecret', 400],
         ['GET', '/..%5csecret', 400],
         ['GET', '/%c0%ae%c0%ae/secret', 400],
-        ['GET', '//etc/passwd', 404],
+        ['GET', '//secret', 404],
+        ['GET', '/out.js', 404],
+        ['GET', '/abs.js', 404],
+        ['GET', '/outdir/secret.js', 404],
+        ['GET', '/sub/deep.js', 404],
+        ['GET', '/in.js', 200, 'text/javascript; charset=utf-8'],
+        ['GET', '/subdir/ok.js', 200, 'text/javascript; charset=utf-8'],
+        ['GET', '/fifo.js', 404],
         ['GET', 'http://127.0.0.1/index.html', 400],
         ['GET', '*', 400],
         ['POST', '/', 405],
@@ -92,6 +113,33 @@ test('paths and methods: each gets its status, and the server answers after each
         assert.equal((await request('GET', '/')).status, 200, `still serving after ${what}`);
     }
     assert.equal(fs.existsSync(path.join(dir, 'neu.html')), false);
+});
+
+// The status line a server sends for `bytes` written as they are.
+function statusFor(bytes) {
+    return new Promise((resolve) => {
+        let got = '';
+        const s = net.connect(port, '127.0.0.1', () => s.write(bytes));
+        s.on('data', (c) => {
+            got += c;
+        });
+        s.on('error', () => {});
+        s.on('close', () => resolve(got.split('\r\n')[0]));
+    });
+}
+
+test('CONNECT and heads too large: their own status, and the server answers after each', async () => {
+    const cases = [
+        ['CONNECT 127.0.0.1:443 HTTP/1.1\r\nHost: 127.0.0.1:443\r\n\r\n', 'HTTP/1.1 405 Method Not Allowed'],
+        [`GET /${'a'.repeat(20000)} HTTP/1.1\r\nHost: x\r\n\r\n`, 'HTTP/1.1 414 URI Too Long'],
+        [`GET /${'a'.repeat(9000)} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`, 'HTTP/1.1 414 URI Too Long'],
+        [`GET / HTTP/1.1\r\nHost: x\r\nX-Big: ${'a'.repeat(20000)}\r\n\r\n`,
+            'HTTP/1.1 431 Request Header Fields Too Large'],
+    ];
+    for (const [bytes, want] of cases) {
+        assert.equal(await statusFor(bytes), want, bytes.slice(0, 40));
+        assert.equal((await request('GET', '/')).status, 200);
+    }
 });
 
 test('garbage on the wire ends that connection only', async () => {
@@ -120,6 +168,15 @@ test('gzip to a client that takes it, with an ETag of its own', async () => {
     assert.equal(zlib.gunzipSync(packed.body).toString(), plain.body);
     assert.equal(plain.headers['content-encoding'], undefined);
     assert.notEqual(packed.headers.etag, plain.headers.etag);
+    const encodings = [
+        ['gzip;q=0', undefined], ['gzip; q=0.0, br', undefined], ['*;q=0', undefined],
+        ['identity', undefined], ['GZIP;q=0.5', 'gzip'], ['*', 'gzip'], ['br, *;q=0.1', 'gzip'],
+        ['gzip;q=0, *', undefined],
+    ];
+    for (const [accept, want] of encodings) {
+        const r = await request('GET', '/index.html', { 'Accept-Encoding': accept });
+        assert.equal(r.headers['content-encoding'], want, accept);
+    }
 });
 
 test('a file unchanged is answered 304 to its ETag or its date', async () => {
@@ -134,12 +191,25 @@ test('a file unchanged is answered 304 to its ETag or its date', async () => {
         [{ 'If-Modified-Since': 'Thu, 01 Jan 1970 00:00:00 GMT' }, 200],
         // The ETag decides when both are sent.
         [{ 'If-None-Match': '"anders"', 'If-Modified-Since': first.headers['last-modified'] }, 200],
+        // Compared weakly, and "*" for any file there is.
+        [{ 'If-None-Match': `W/${first.headers.etag}` }, 304],
+        [{ 'If-None-Match': '*' }, 304],
+        [{ 'If-None-Match': 'W/"anders"' }, 200],
+        // A date in the future says nothing.
+        [{ 'If-Modified-Since': new Date(Date.now() + 86400000).toUTCString() }, 200],
     ];
     for (const [headers, status] of cases) {
         const r = await request('GET', '/leerbau.wasm', headers);
         assert.equal(r.status, status, JSON.stringify(headers));
-        if (status === 304) assert.equal(r.body, '');
+        if (status === 304) {
+            assert.equal(r.body, '');
+            // What a cache keeps the answer by, as the 200 said it.
+            for (const h of ['vary', 'cache-control', 'etag', 'last-modified']) {
+                assert.equal(r.headers[h], first.headers[h], `${h} of ${JSON.stringify(headers)}`);
+            }
+        }
     }
+    assert.equal((await request('GET', '/nichts', { 'If-None-Match': '*' })).status, 404);
     // A changed file has another ETag.
     fs.writeFileSync(path.join(dir, 'leerbau.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1]));
     const changed = await request('GET', '/leerbau.wasm', { 'If-None-Match': first.headers.etag });

@@ -4,6 +4,7 @@
 // each (one a row, the leftmost pixel in the top bit), written as a script
 // the page loads.
 //   node web/font/cut.js /usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz > web/site/font.js
+//   node web/font/cut.js --small /usr/share/fonts/X11/misc/{4x6,5x8,6x12}.pcf.gz > web/site/font_small.js
 'use strict';
 const fs = require('node:fs');
 const zlib = require('node:zlib');
@@ -84,7 +85,32 @@ function readPcf(buf) {
         for (let i = 0; i < 8; ++i) r |= ((v >> i) & 1) << (7 - i);
         return r;
     };
-    return (cp) => {
+    // A glyph drawn into a cell of `w` by `h` pixels whose baseline lies
+    // `ascent` rows below its top: one number a row, the leftmost pixel in
+    // the top bit of `w`; null where the font has no glyph or it leaves the
+    // cell.
+    const placed = (cp, w, h, ascent) => {
+        const g = index.get(cp);
+        if (g === undefined) return null;
+        const mt = metrics[g];
+        const rowBytes = Math.ceil(Math.max(mt.right - mt.left, 1) / 8 / pad) * pad;
+        const rows = new Array(h).fill(0);
+        for (let r = 0; r < mt.ascent + mt.descent; ++r) {
+            const y = ascent - mt.ascent + r;
+            for (let x = 0; x < mt.right - mt.left; ++x) {
+                let v = buf[data + offsets[g] + r * rowBytes + (x >> 3)];
+                if (!msbBit) v = reverse(v);
+                if (!((v >> (7 - (x & 7))) & 1)) continue;
+                const cx = mt.left + x;
+                if (y < 0 || y >= h || cx < 0 || cx >= w) return null;
+                rows[y] |= 1 << (w - 1 - cx);
+            }
+        }
+        return rows;
+    };
+    const ascent = Math.max(...metrics.map((mt) => mt.ascent));
+    const descent = Math.max(...metrics.map((mt) => mt.descent));
+    const glyph = (cp) => {
         const g = index.get(cp);
         if (g === undefined) return null;
         const mt = metrics[g];
@@ -99,12 +125,50 @@ function readPcf(buf) {
         }
         return rows;
     };
+    glyph.placed = placed;
+    glyph.ascent = ascent;
+    glyph.height = ascent + descent;
+    return glyph;
+}
+
+function load(file) {
+    let buf = fs.readFileSync(file);
+    if (file.endsWith('.gz')) buf = zlib.gunzipSync(buf);
+    return readPcf(buf);
+}
+
+// The small fonts, for screens whose cells are smaller than 8x16 device
+// pixels: each file named WxH (misc-fixed, public domain, Debian's
+// xfonts-base), its glyphs of the same characters in cells of W by H, a
+// glyph the font lacks or that leaves the cell marked as missing.
+if (process.argv[2] === '--small') {
+    const fonts = [];
+    for (const file of process.argv.slice(3)) {
+        const [, w, h] = /(\d+)x(\d+)[^/]*$/.exec(file).map(Number);
+        const glyph = load(file);
+        const ascent = glyph.ascent - Math.max(0, glyph.height - h);
+        const bits = [];
+        const missing = [];
+        for (const ch of chars) {
+            const rows = glyph.placed(ch.codePointAt(0), w, h, ascent);
+            if (!rows) missing.push(ch);
+            bits.push(...(rows || new Array(h).fill(0)));
+        }
+        fonts.push({ w, h, missing: missing.join(''), bits: Buffer.from(bits).toString('base64') });
+    }
+    process.stdout.write(`// The page's small fonts, for cells smaller than 8x16 device pixels,
+// cut by web/font/cut.js --small from the misc-fixed fonts of X11
+// (public domain; Debian's xfonts-base): the characters of the page's font,
+// in its order, one byte a row, the leftmost pixel in the top bit of the
+// cell's width; "missing" lists those the font lacks.
+'use strict';
+window.leerbauSmallFonts = ${JSON.stringify(fonts, null, 4)};
+`);
+    process.exit(0);
 }
 
 const file = process.argv[2];
-let buf = fs.readFileSync(file);
-if (file.endsWith('.gz')) buf = zlib.gunzipSync(buf);
-const glyph = readPcf(buf);
+const glyph = load(file);
 const bytes = [];
 for (const ch of chars) {
     const rows = glyph(ch.codePointAt(0));

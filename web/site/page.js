@@ -43,26 +43,48 @@
     const SCREEN_W = COLS * GLYPH_W;
     const SCREEN_H = ROWS * GLYPH_H;
 
-    // The page's bitmap font (font.js, which the build puts at the head of
-    // this script): each character's place in a strip of glyphs, and a
-    // strip for each colour asked for, into which a glyph is put the first
-    // time it is drawn in that colour. A screen uses a few dozen of the
-    // glyphs, so most are never decoded at all.
+    // The page's bitmap fonts (font.js and font_small.js, which the build
+    // puts at the head of this script): each character's place in a strip
+    // of glyphs, and a strip for each font and colour asked for, into which
+    // a glyph is put the first time it is drawn in that colour. A screen
+    // uses a few dozen of the glyphs, so most are never decoded at all.
+    // The 8x16 font is the screen's; where a cell has fewer device pixels
+    // than that, a glyph is never scaled down (rows and columns would drop
+    // out and letters change): the largest font whose cell fits is drawn
+    // pixel for pixel instead. The 8x16 glyphs of letters leave their last
+    // column blank, so they are whole in a cell 7 pixels wide too.
     const font = window.leerbauFont || null;
     const fontIndex = new Map();
-    const fontStrips = [];
     if (font) [...font.chars].forEach((ch, i) => fontIndex.set(ch.codePointAt(0), i));
-    let fontBits = null;  // one byte a glyph's row, the leftmost pixel in the top bit
+    function makeFont(w, h, bits, missing) {
+        return {
+            w, h, b64: bits, bits: null, strips: [],
+            missing: new Set([...(missing || '')].map((c) => c.codePointAt(0))),
+        };
+    }
+    const bigFont = font ? makeFont(GLYPH_W, GLYPH_H, font.bits) : null;
+    // Largest first.
+    const smallFonts = (window.leerbauSmallFonts || []).map((f) => makeFont(f.w, f.h, f.bits, f.missing))
+        .sort((x, y) => y.w * y.h - x.w * x.h);
+    let cellFont = bigFont;  // the font of the cells as large as they are now
 
-    // Puts glyph `g` into the pixels of the strip of colour `colour` (a
-    // palette index); they reach its canvas at the next stripCanvas.
-    function putGlyph(colour, g) {
-        let strip = fontStrips[colour];
+    // The font for cells of `w` by `h` device pixels at `scale`.
+    function fontFor(w, h, at) {
+        if (at >= 1 || !bigFont) return bigFont;
+        if (w >= GLYPH_W - 1 && h >= GLYPH_H) return bigFont;
+        return smallFonts.find((f) => f.w <= w && f.h <= h) || smallFonts[smallFonts.length - 1] || bigFont;
+    }
+
+    // Puts glyph `g` of font `f` into the pixels of its strip of colour
+    // `colour` (a palette index); they reach its canvas at the next
+    // stripCanvas.
+    function putGlyph(f, colour, g) {
+        let strip = f.strips[colour];
         if (!strip) {
             const canvas = document.createElement('canvas');
-            canvas.width = fontIndex.size * GLYPH_W;
-            canvas.height = GLYPH_H;
-            const image = new ImageData(canvas.width, GLYPH_H);
+            canvas.width = fontIndex.size * f.w;
+            canvas.height = f.h;
+            const image = new ImageData(canvas.width, f.h);
             const [r, gr, b] = [1, 3, 5].map((i) => parseInt(PALETTE[colour].substr(i, 2), 16));
             strip = {
                 canvas, ctx: canvas.getContext('2d'), image, px: new Uint32Array(image.data.buffer),
@@ -71,31 +93,34 @@
                 has: new Uint8Array(fontIndex.size),
                 dirty: [Infinity, -Infinity],  // the glyphs put since, [first, last]
             };
-            fontStrips[colour] = strip;
+            f.strips[colour] = strip;
         }
         if (strip.has[g]) return;
-        if (!fontBits) {
-            const text = atob(font.bits);
-            fontBits = new Uint8Array(text.length);
-            for (let i = 0; i < text.length; ++i) fontBits[i] = text.charCodeAt(i);
+        if (!f.bits) {
+            // One byte a glyph's row, the leftmost pixel in the bit w - 1.
+            const text = atob(f.b64);
+            f.bits = new Uint8Array(text.length);
+            for (let i = 0; i < text.length; ++i) f.bits[i] = text.charCodeAt(i);
         }
         const width = strip.canvas.width;
-        for (let y = 0; y < GLYPH_H; ++y) {
-            const row = fontBits[g * GLYPH_H + y];
-            for (let x = 0; row && x < GLYPH_W; ++x) if ((row >> (7 - x)) & 1) strip.px[y * width + g * GLYPH_W + x] = strip.word;
+        for (let y = 0; y < f.h; ++y) {
+            const row = f.bits[g * f.h + y];
+            for (let x = 0; row && x < f.w; ++x) {
+                if ((row >> (f.w - 1 - x)) & 1) strip.px[y * width + g * f.w + x] = strip.word;
+            }
         }
         strip.has[g] = 1;
         strip.dirty = [Math.min(strip.dirty[0], g), Math.max(strip.dirty[1], g)];
     }
 
-    // The canvas of the strip of colour `colour`, with every glyph put.
-    // The glyphs put since the last call go in at once: drawing from a
+    // The canvas of font `f`'s strip of colour `colour`, with every glyph
+    // put. The glyphs put since the last call go in at once: drawing from a
     // strip between changes to it would copy it every time.
-    function stripCanvas(colour) {
-        const strip = fontStrips[colour];
+    function stripCanvas(f, colour) {
+        const strip = f.strips[colour];
         const [first, last] = strip.dirty;
         if (first <= last) {
-            strip.ctx.putImageData(strip.image, 0, 0, first * GLYPH_W, 0, (last - first + 1) * GLYPH_W, GLYPH_H);
+            strip.ctx.putImageData(strip.image, 0, 0, first * f.w, 0, (last - first + 1) * f.w, f.h);
             strip.dirty = [Infinity, -Infinity];
         }
         return strip.canvas;
@@ -152,39 +177,12 @@
         status.setAttribute('role', 'alert');
     }
 
-    // The outer height of an element that takes room below the screen.
-    function below(el) {
-        const cs = el && getComputedStyle(el);
-        if (!cs || cs.display === 'none') return 0;
-        return el.offsetHeight + parseFloat(cs.marginTop) + parseFloat(cs.marginBottom);
-    }
-
     function layout() {
-        const dpr = window.devicePixelRatio || 1;
-        const vw = window.innerWidth;
-        const vh = window.innerHeight;
-        // A window wider than high and low, with on-screen keys: the keys
-        // go beside the screen, where they cost no height.
-        const keysShown = getComputedStyle(softkeys).display !== 'none';
-        const side = keysShown && vw > vh && vh < 560;
-        if (document.body.classList.contains('side') !== side) {
-            document.body.classList.toggle('side', side);
-            pc.style.width = '0';  // measured below with the keys where they now are
-        }
-        // The frame around the screen takes 2 px on each side.
-        const room = { w: vw - 8, h: vh - 8 - below(about) };
-        if (side) room.w -= softkeys.offsetWidth + 8;
-        else room.h -= below(softkeys);
-        // The VGA text screen's 640x400 pixels, as large as the window
-        // allows: a whole multiple of them, pixel for pixel, unless that
-        // would lose more than a quarter of the size.
-        const fit = Math.min((room.w * dpr) / SCREEN_W, (room.h * dpr) / SCREEN_H);
-        const whole = Math.floor(fit);
-        scale = whole >= 1 && whole >= 0.75 * fit ? whole : Math.max(fit, 0.05);
-        const dw = Math.round(SCREEN_W * scale);
-        const dh = Math.round(SCREEN_H * scale);
-        pc.style.width = dw / dpr + 'px';
-        pc.style.height = dh / dpr + 'px';
+        // The box is sized by boot.js, before the page is first painted;
+        // without it, at the least size.
+        const box = boot ? boot.fit() : { scale: 0.5, dw: SCREEN_W / 2, dh: SCREEN_H / 2, dpr: 1 };
+        const { dw, dh, dpr } = box;
+        scale = box.scale;
         for (const c of [base, over, layer]) {
             c.style.width = dw / dpr + 'px';
             c.style.height = dh / dpr + 'px';
@@ -196,6 +194,7 @@
         ys = [];
         for (let i = 0; i <= COLS; ++i) xs.push(Math.round((i * base.width) / COLS));
         for (let i = 0; i <= ROWS; ++i) ys.push(Math.round((i * base.height) / ROWS));
+        cellFont = fontFor(Math.floor(base.width / COLS), Math.floor(base.height / ROWS), scale);
         shown = null;
         cursor = null;
         overShown = null;
@@ -252,22 +251,37 @@
         }
     }
 
-    // The place of character `cp` in the bitmap font when it is drawn from
-    // there, else undefined.
+    // The place of character `cp` in the bitmap fonts when it is drawn from
+    // there, else undefined: box and block characters at a scale that is
+    // not whole are drawn as rectangles instead.
     function bitmapGlyph(cp) {
         const g = fontIndex.get(cp);
-        return g !== undefined && (Number.isInteger(scale) || !(BOX[cp] || BLOCK[cp])) ? g : undefined;
+        if (g === undefined || cellFont.missing.has(cp)) return undefined;
+        return Number.isInteger(scale) || !(BOX[cp] || BLOCK[cp]) ? g : undefined;
     }
 
     // Draws the character `cp` into the cell in colour `fg` (a palette
-    // index): from the bitmap font, pixel for pixel at a whole scale; box
-    // and block characters at any other scale as rectangles on whole device
-    // pixels, so that neighbouring cells still join.
+    // index): from the bitmap font, pixel for pixel at a whole scale, scaled
+    // up at another scale above 1, and below 1 from the font that fits,
+    // pixel for pixel; box and block characters at any scale that is not
+    // whole as rectangles on whole device pixels, so that neighbouring
+    // cells still join.
     function drawGlyph(ctx, x0, y0, w, h, cp, colour) {
         const g = bitmapGlyph(cp);
         if (g !== undefined) {
-            putGlyph(colour, g);
-            ctx.drawImage(stripCanvas(colour), g * GLYPH_W, 0, GLYPH_W, GLYPH_H, x0, y0, w, h);
+            const f = cellFont;
+            putGlyph(f, colour, g);
+            if (f === bigFont && scale >= 1) {
+                ctx.drawImage(stripCanvas(f, colour), g * f.w, 0, f.w, f.h, x0, y0, w, h);
+            } else {
+                // Centred in the cell; the 8x16 font's blank last column
+                // may be left out.
+                const dw = Math.min(f.w, w);
+                const dh = Math.min(f.h, h);
+                const dx = Math.max(0, Math.floor((w - f.w) / 2));
+                const dy = Math.max(0, Math.floor((h - f.h) / 2));
+                ctx.drawImage(stripCanvas(f, colour), g * f.w, 0, dw, dh, x0 + dx, y0 + dy, dw, dh);
+            }
             return;
         }
         const fg = PALETTE[colour];
@@ -343,6 +357,13 @@
         if (!loaded) {
             loaded = true;
             status.textContent = '';
+            // After the first visit the page runs without a network
+            // (sw.js), which a browser allows only on https and the
+            // loopback. Asked for a while after the prompt is up, so that
+            // the worker's start and its downloads do not hold the prompt.
+            if ('serviceWorker' in navigator && window.isSecureContext) {
+                setTimeout(() => navigator.serviceWorker.register('sw.js').catch(() => {}), 2000);
+            }
         }
         const cells = screenBytes();
         let blinks = 0;
@@ -357,7 +378,7 @@
             const attr = cells[2 * i + 1];
             if (all ? ch === 0x20 || ch === 0 : ch === shown[2 * i] && attr === shown[2 * i + 1] && i !== under) continue;
             const g = bitmapGlyph(glyphs[ch].codePointAt(0));
-            if (g !== undefined) putGlyph(attr & 0x0f, g);
+            if (g !== undefined) putGlyph(cellFont, attr & 0x0f, g);
         }
         if (all) {
             // A whole screen: the backgrounds as runs of one colour a row,
@@ -594,8 +615,14 @@
         return true;
     }
 
+    // Tab belongs to a running program (the scanner's menu); Esc, then Tab
+    // leaves the screen all the same, as the page says below it.
+    let escaped = false;
     pc.addEventListener('keydown', (e) => {
         if (e.isComposing || e.keyCode === 229) return;  // an IME's; its text comes as input
+        const leave = escaped && e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey;
+        escaped = e.key === 'Escape';
+        if (leave) return;  // the browser's: the focus moves on
         if (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C')) {
             if (pressBreak()) e.preventDefault();
             return;
@@ -626,25 +653,21 @@
         typed.value = '';
     });
 
-    // Where keys go after a tap or click: the hidden input for a finger or
-    // a pen, which brings up the device's keyboard; the screen itself for a
-    // mouse.
-    let touchFocus = false;
+    // Keys go to the hidden input, whatever brings the focus to the screen:
+    // a finger or a pen brings up the device's keyboard there, and a
+    // desktop's input method composes its text there (the screen itself is
+    // no place to compose in).
     function refocus() {
-        if (touchFocus) typed.focus({ preventScroll: true });
-        else pc.focus({ preventScroll: true });
+        typed.focus({ preventScroll: true });
     }
+    pc.addEventListener('focus', refocus);
 
     // A tap or click that only brings the focus to the screen is no key.
     let hadFocus = false;
     pc.addEventListener('pointerdown', (e) => {
         hadFocus = pc.contains(document.activeElement) && document.hasFocus();
-        touchFocus = e.pointerType !== 'mouse';
-        if (e.target.closest('button')) e.preventDefault();  // the focus stays
-        else if (touchFocus) {
-            e.preventDefault();
-            refocus();
-        }
+        e.preventDefault();  // the focus goes where refocus puts it, and stays on a button
+        if (!e.target.closest('button')) refocus();
     });
     pc.addEventListener('click', (e) => {
         const button = e.target.closest('#menu button');
@@ -698,7 +721,7 @@
             heap = memory;
         },
         leerbauDraw: draw,
-        leerbauProbeStorage: boot && boot.probeStorage,
+        leerbauStore: boot && boot.store,
         // The module compiled as it came in, now given its imports.
         instantiateWasm(imports, done) {
             boot.wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
@@ -743,6 +766,7 @@
     });
 
     if (!boot) {
+        document.documentElement.classList.add('laid');
         fail('Die Seite ist unvollständig: boot.js fehlt auf dem Server. Bitte später neu laden.');
         window.Module.instantiateWasm = () => ({});
     } else if (typeof WebAssembly !== 'object') {
@@ -753,5 +777,6 @@
 
     layout();
     makeRows();
-    pc.focus({ preventScroll: true });
+    refocus();
+
 })();

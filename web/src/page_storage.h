@@ -1,8 +1,12 @@
-// The count file's home in the browser: the directory /leerbau, kept in the
-// browser's IndexedDB. The first visit finds the delivered file there; every
-// change setup makes is written back before setup reports it. Several tabs
-// of one browser share that storage: a program reads it again before it
-// starts, and setup holds the browser's lock from its read to its write.
+// The count file's home in the browser: the directory /leerbau in the page's
+// memory, with the count file kept in the browser's IndexedDB. The first
+// visit stores the delivered file; setup's new file is stored as it takes
+// the old one's place, before setup reports it. Several tabs of one browser
+// share that storage: a program reads the stored file before it decides,
+// and setup's write is stored only if the stored file is still the one it
+// read (one IndexedDB transaction, which the browser runs one at a time on
+// every origin); the browser's lock (Web Locks) is taken on top where it
+// has one.
 #pragma once
 
 #include "countfile_write.h"
@@ -40,13 +44,27 @@ void wait_storage();
 // meaningful once the browser has answered.
 Storage storage_state();
 
-// Reads the directory again from the browser's storage, for what another
-// tab has written since (a no-op when nothing is kept); waits for the
-// browser's first answer if it has not come yet.
-void reload_storage();
+// Reads the count file as the browser stores it now into the directory,
+// for what another tab has written since (a no-op when nothing is kept);
+// waits for the browser's first answer if it has not come yet. Where the
+// stored file is gone (the site's data cleared), the delivered one takes
+// its place, stored again, and the answer is true.
+bool reload_storage();
+
+// Once the browser has answered, and only once: reads what it stores, and
+// stores the delivered file where it has none (a first visit). Meant for
+// when the prompt is up, so that the prompt does not wait for it.
+void fetch_once();
+
+// Whether the last setup's new file was not stored because another tab had
+// stored one since this tab read it; cleared by reload_storage.
+bool lost_to_another_tab();
 
 // Holds the browser's lock on the count file across its tabs (the Web
-// Locks API; where a browser lacks it, one tab alone is assumed).
+// Locks API), where the browser has one and grants it: on a plain-HTTP
+// site and where the site's data is blocked it has none, and the stored
+// file's check alone keeps setups apart. Ctrl-C while it waits throws
+// Interrupted.
 class StorageLock {
   public:
     StorageLock();
@@ -55,10 +73,12 @@ class StorageLock {
     StorageLock& operator=(const StorageLock&) = delete;
 };
 
-// The count file's system calls as setup makes them, with a flush to the
-// browser's storage as part of every fsync: setup reports success only
-// after the browser holds the new file. A flush that fails leaves the file
-// in the page for the rest of the visit, and storage_state says why.
+// The count file's system calls as setup makes them, with the new file
+// stored as part of its rename over the count file: setup reports success
+// only after the browser holds it. A rename whose file another tab's came
+// before fails (lost_to_another_tab); a store that fails otherwise leaves
+// the file in the page for the rest of the visit, and storage_state says
+// why.
 const countfile::Io& page_io();
 
 }  // namespace web

@@ -21,6 +21,10 @@ constexpr const char* kNotKept =
     "Dieser Browser speichert nichts: die Anzahl gilt nur bis zum Neuladen.";
 constexpr const char* kCountNotKept =
     "Die Anzahl ist nicht gespeichert: sie gilt nur bis zum Neuladen.";
+// Said when the stored count file is gone; the delivered one takes its
+// place, as at a first visit.
+constexpr const char* kVanished =
+    "Die gespeicherte LEERBAU.1 ist fort: die Daten dieser Seite wurden gelöscht.";
 // Room for a command line on one row after the prompt.
 constexpr size_t kMaxLine = 64;
 
@@ -32,6 +36,11 @@ std::string lower(std::string_view s) {
 
 void say(std::string_view utf8) {
     page_console().write_stdout(utf8);
+}
+
+void say_line(const char* text) {
+    say(text);
+    say("\n");
 }
 
 void grey_on_black() {
@@ -143,6 +152,7 @@ void greeting() {
 // was drawn.
 bool storage_news(const std::string& line) {
     if (!g_news_due || !storage_answered()) return false;
+    fetch_once();
     g_news_due = false;
     if (storage_state() == Storage::Kept) return false;
     if (g_first_prompt) {
@@ -195,7 +205,7 @@ void run_scanner(const std::vector<std::string>& args) {
     if (answered(a, kScannerUsage)) return;
     storage_for_command();
     // The count as the browser holds it now, whatever another tab did.
-    reload_storage();
+    if (reload_storage()) say_line(kVanished);
     set_state("scanner");
     scanner::main(a.argc(), a.ptrs.data());
 }
@@ -205,17 +215,33 @@ void run_setup(const std::vector<std::string>& args) {
     if (answered(a, kSetupUsage)) return;
     storage_for_command();
     set_state("setup");
-    // One setup at a time across the browser's tabs, deciding on the count
-    // as the browser holds it under the lock.
+    // One setup at a time across the browser's tabs where the browser has
+    // a lock, deciding on the count as the browser holds it under it.
     const StorageLock lock;
-    reload_storage();
-    const Storage before = storage_state();
     setup::Options o;
     o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
     o.delay = [](int ms) { con::delay(static_cast<unsigned>(ms)); };
-    o.print = [](std::string_view utf8) { say(utf8); };
     o.io = &page_io();
-    setup::run(o);
+    Storage before = Storage::Kept;
+    // A run whose new file another tab's came before (where no lock kept
+    // them apart) is said nothing of: it wrote nothing, and the run is
+    // made again on the file that tab stored, which finds it set up.
+    for (int attempt = 0;; ++attempt) {
+        if (reload_storage()) say_line(kVanished);
+        before = storage_state();
+        std::string said;
+        o.print = [&said](std::string_view utf8) { said += utf8; };
+        try {
+            setup::run(o);
+        } catch (...) {
+            say(said);
+            throw;
+        }
+        if (!lost_to_another_tab() || attempt == 3) {
+            say(said);
+            break;
+        }
+    }
     if (before == Storage::Kept && storage_state() != Storage::Kept) {
         say(storage_reason(storage_state()));
         say("\n");
@@ -270,6 +296,9 @@ void run_shell() {
     for (;;) {
         set_state("prompt");
         prompt();
+        // The prompt on the screen before the storage is read.
+        page_console().present();
+        fetch_once();
         const Parsed p = parse_command(read_line());
         g_first_prompt = false;
         switch (p.command) {
