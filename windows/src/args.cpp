@@ -5,6 +5,7 @@
 // (kept apart, so that the order stays)
 #include <shellapi.h>
 
+#include "info.h"
 #include "wtext.h"
 
 namespace win {
@@ -17,6 +18,23 @@ Args::Args() {
     }
     for (auto& a : args_) ptrs_.push_back(a.data());
     ptrs_.push_back(nullptr);
+}
+
+bool asks_for_help(std::string_view arg) {
+    std::string lower(arg);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "/?" || lower == "-?" || lower == "/help";
+}
+
+std::optional<std::string> answer(int argc, const char* const* argv, std::string_view name,
+                                  std::string_view usage) {
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+        if (asks_for_help(argv[i])) {
+            const char* const help[] = {argv[0], "--help", nullptr};
+            return info::answer(2, help, name, usage);
+        }
+    }
+    return info::answer(argc, argv, name, usage);
 }
 
 }  // namespace win

@@ -3,7 +3,9 @@
 // the ANSI code page.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win {
@@ -18,5 +20,15 @@ class Args {
     std::vector<std::string> args_;
     std::vector<char*> ptrs_;
 };
+
+// Whether `arg` is one of the ways a Windows user asks a program for its
+// help: /?, -? or /help, in any case (/HELP, /Help).
+bool asks_for_help(std::string_view arg);
+
+// info::answer, and besides the help for /?, -? and /help wherever they
+// stand on the command line: a program that takes no arguments (SETUP)
+// must not run because the question came second.
+std::optional<std::string> answer(int argc, const char* const* argv, std::string_view name,
+                                  std::string_view usage);
 
 }  // namespace win

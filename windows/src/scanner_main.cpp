@@ -5,9 +5,9 @@
 #include "info.h"
 #include "out.h"
 #include "scanner.h"
-#include "scanner_usage.h"
 #include "std_fds.h"
 #include "text.h"
+#include "usage_win.h"
 #include "win_console.h"
 #include "wtext.h"
 
@@ -17,7 +17,7 @@ int main() {
     win::Args args;
     const std::string name = win::program_name(args.argc() > 0 ? args.argv()[0] : "", "scanner");
     out::set_program_name(name);
-    if (const auto answer = info::answer(args.argc(), args.argv(), name, scanner::kUsage)) {
+    if (const auto answer = win::answer(args.argc(), args.argv(), name, win::kScannerUsage)) {
         return info::print_answer(*answer, name);
     }
     con::install(win::windows_console(name));

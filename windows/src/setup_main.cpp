@@ -4,9 +4,9 @@
 #include "info.h"
 #include "out.h"
 #include "setup.h"
-#include "setup_usage.h"
 #include "std_fds.h"
 #include "text.h"
+#include "usage_win.h"
 #include "wtext.h"
 
 int main() {
@@ -15,7 +15,7 @@ int main() {
     win::Args args;
     const std::string name = win::program_name(args.argc() > 0 ? args.argv()[0] : "", "setup");
     out::set_program_name(name);
-    if (const auto answer = info::answer(args.argc(), args.argv(), name, setup::kUsage)) {
+    if (const auto answer = win::answer(args.argc(), args.argv(), name, win::kSetupUsage)) {
         return info::print_answer(*answer, name);
     }
     return setup::main();

@@ -12,8 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "args.h"
 #include "countfile.h"
+#include "info.h"
 #include "setup.h"
+#include "usage_win.h"
 #include "wtext.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +167,40 @@ TEST(SetupWin, DrawsOnceAndRefusesTheSecondTime) {
               std::string::npos)
         << "UTF-8, CRLF";
     EXPECT_EQ(read_file(dir / "leerbau.1"), drawn);
+}
+
+// The ways a Windows user asks for the help: both programs answer them, as
+// the first argument or a later one, and do nothing else (setup draws
+// nothing, the scanner opens no screen: with no console it would say so).
+TEST(SetupWin, SlashQuestionMarkAnswersWithTheHelpAndNothingElse) {
+    const struct {
+        const char* exe;
+        const char* name;
+        const char* usage;
+    } programs[] = {{"SETUP.EXE", "SETUP", win::kSetupUsage},
+                    {"SCANNER.EXE", "SCANNER", win::kScannerUsage}};
+    for (const auto& p : programs) {
+        const char* const ask[] = {p.name, "--help", nullptr};
+        const std::string help = as_redirected(info::answer(2, ask, p.name, p.usage).value());
+        EXPECT_EQ(help.find("leerbau-scanner "), std::string::npos) << "the Linux name";
+        for (const wchar_t* args : {L" /?", L" -?", L" /help", L" /HELP", L" /Help", L" -h /?",
+                                    L" x /help", L" --help"}) {
+            Dir dir;
+            write_file(dir / "leerbau.1", kDelivered);
+            Started s = start(bin_dir() / p.exe, dir.path(), args);
+            const Result r = finish(s);
+            const std::string what = std::string(p.exe) + win::to_utf8(args);
+            EXPECT_EQ(r.code, 0u) << what;
+            EXPECT_EQ(r.out, help) << what;
+            EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered) << what;
+            EXPECT_EQ(dir.names(), "leerbau.1") << what;
+        }
+    }
+    // Anything else is no question: setup runs.
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    Started s = start(bin_dir() / "SETUP.EXE", dir.path(), L" /?x -help ?");
+    EXPECT_EQ(finish(s).out, as_redirected(setup::kSucceeded));
 }
 
 // Count files that setup leaves as they are, with what it says.
