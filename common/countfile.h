@@ -4,6 +4,7 @@
 // 21 or more means setup has not run yet; 20 or less is the chip count.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -18,6 +19,16 @@ inline constexpr const char* kName = "leerbau.1";
 
 // Printed by both programs when the file cannot be opened.
 inline constexpr const char* kMissingMessage = "\nKann Datei LEERBAU.1 nicht finden\n";
+
+// Printed instead where the file is there but another program holds it
+// open and lets nobody read it (Windows' sharing: the open fails with EBUSY).
+inline constexpr const char* kHeldMessage =
+    "\nKann Datei LEERBAU.1 nicht lesen: ein anderes Programm hält sie geöffnet\n";
+
+// What to print when open_for_reading failed with `err` (its errno).
+inline constexpr const char* open_failure_message(int err) {
+    return err == EBUSY ? kHeldMessage : kMissingMessage;
+}
 
 // The largest count the scanner accepts; anything above means "not set up".
 inline constexpr int16_t kHighestCount = 20;

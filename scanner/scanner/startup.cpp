@@ -21,7 +21,7 @@ int ini() {
     // counts as missing, and never hangs the start.
     const int fd = countfile::open_for_reading(AT_FDCWD);
     if (fd < 0) {
-        con::printf("%s", countfile::kMissingMessage);
+        con::printf("%s", countfile::open_failure_message(errno));
         return 1;
     }
     anzahl = countfile::read_first_value(fd);

@@ -209,6 +209,12 @@ test('the start-up messages come without a screen', async () => {
         pane.start(`wine ${h.exe.scanner}`);
         assert.equal(await pane.exitCode(), 0);
         assert.ok(pane.rows().some((r) => r.trimEnd() === 'Sie müssen erst SETUP starten'));
+        // Held by another program that shares nothing: there, but not to be read.
+        pane.start(`wine ${h.exe.hold} leerbau.1 - ${h.exe.scanner}`);
+        assert.equal(await pane.exitCode(), 0);
+        assert.ok(pane.rows().some((r) => r.trimEnd() ===
+                                   'Kann Datei LEERBAU.1 nicht lesen: ein anderes Programm hält sie geöffnet'),
+                  pane.rows().join('\n'));
         pane.start(`rm leerbau.1; wine ${h.exe.scanner}`);
         assert.equal(await pane.exitCode(), 0);
         assert.ok(pane.rows().some((r) => r.trimEnd() === 'Kann Datei LEERBAU.1 nicht finden'));

@@ -17,6 +17,7 @@ const exe = {
     setup: path.join(build, 'bin/SETUP.EXE'),
     modes: path.join(build, 'tests/MODES.EXE'),
     crash: path.join(build, 'tests/CRASH.EXE'),
+    hold: path.join(build, 'tests/HOLD.EXE'),
 };
 const delivered = fs.readFileSync(path.join(root, 'data/leerbau.1'));
 // The exit code of a program ended by Ctrl-C (0xC000013A), as a shell sees it.

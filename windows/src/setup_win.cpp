@@ -203,7 +203,7 @@ int run(const Options& o) {
     struct stat st {};
     const int fd = countfile::open_for_reading(AT_FDCWD, &st);
     if (fd < 0) {
-        o.print(countfile::kMissingMessage);
+        o.print(countfile::open_failure_message(errno));
         return kExitOk;
     }
     const bool set_up = countfile::is_set_up(countfile::read_first_value(fd));

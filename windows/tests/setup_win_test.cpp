@@ -264,51 +264,66 @@ TEST(SetupWin, HardLinkIsNotWrittenThrough) {
     EXPECT_EQ(dir.names(), "leerbau.1 other");
 }
 
-// Another program holds the count file open and shares no deleting (an
-// editor, a backup program): it cannot be replaced.
+// Another program holds the count file open (an editor, a backup program)
+// and shares with others what `share` says (HOLD.EXE): setup reads it where
+// it may, never replaces it, and leaves no new file beside it, whether it
+// stops before the replacement (no writing shared) or at the replacement
+// itself, which fails (no deleting shared). Sharing nothing, it cannot
+// even be read, and setup says why.
 TEST(SetupWin, CountFileHeldByAnotherProgramIsNotWritten) {
-    Dir dir;
-    write_file(dir / "leerbau.1", kDelivered);
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE in_read = nullptr;
-    HANDLE in_write = nullptr;
-    ASSERT_TRUE(CreatePipe(&in_read, &in_write, &sa, 0));
-    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-    // HOLD.EXE reads its standard input; it lets go at the line sent below.
-    HANDLE out_read = nullptr;
-    HANDLE out_write = nullptr;
-    ASSERT_TRUE(CreatePipe(&out_read, &out_write, &sa, 0));
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in_read;
-    si.hStdOutput = out_write;
-    si.hStdError = out_write;
-    const fs::path hold = bin_dir().parent_path() / "tests" / "HOLD.EXE";
-    std::wstring cmd = L"\"" + hold.wstring() + L"\" leerbau.1";
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(hold.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                               nullptr, dir.path().c_str(), &si, &pi));
-    CloseHandle(in_read);
-    CloseHandle(out_write);
-    char buf[16] = {};
-    DWORD n = 0;
-    ReadFile(out_read, buf, sizeof buf - 1, &n, nullptr);
-    ASSERT_EQ(std::string(buf, 4), "held");
+    const struct {
+        const wchar_t* share;
+        std::string_view message;
+        DWORD code;
+    } cases[] = {
+        {L"r", setup::kNotWritten, 1},
+        {L"rw", setup::kNotWritten, 1},
+        {L"-", countfile::kHeldMessage, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "sharing " + win::to_utf8(c.share);
+        Dir dir;
+        write_file(dir / "leerbau.1", kDelivered);
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        HANDLE in_read = nullptr;
+        HANDLE in_write = nullptr;
+        ASSERT_TRUE(CreatePipe(&in_read, &in_write, &sa, 0));
+        SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+        // HOLD.EXE reads its standard input; it lets go at the line sent below.
+        HANDLE out_read = nullptr;
+        HANDLE out_write = nullptr;
+        ASSERT_TRUE(CreatePipe(&out_read, &out_write, &sa, 0));
+        SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = in_read;
+        si.hStdOutput = out_write;
+        si.hStdError = out_write;
+        const fs::path hold = bin_dir().parent_path() / "tests" / "HOLD.EXE";
+        std::wstring cmd = L"\"" + hold.wstring() + L"\" leerbau.1 " + c.share;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(hold.c_str(), cmd.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW, nullptr, dir.path().c_str(), &si, &pi));
+        CloseHandle(in_read);
+        CloseHandle(out_write);
+        char buf[16] = {};
+        DWORD n = 0;
+        ReadFile(out_read, buf, sizeof buf - 1, &n, nullptr);
+        ASSERT_EQ(std::string(buf, 4), "held") << what;
 
-    const Result r = run_setup(dir);
-    EXPECT_EQ(r.code, 1u);
-    EXPECT_EQ(r.out, as_redirected(setup::kNotWritten));
-    EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered);
-    EXPECT_EQ(dir.names(), "leerbau.1");  // and no new file left behind
-
-    WriteFile(in_write, "\n", 1, &n, nullptr);
-    CloseHandle(in_write);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    CloseHandle(out_read);
+        const Result r = run_setup(dir);
+        EXPECT_EQ(r.code, c.code) << what;
+        EXPECT_EQ(r.out, as_redirected(c.message)) << what;
+        WriteFile(in_write, "\n", 1, &n, nullptr);
+        CloseHandle(in_write);
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        CloseHandle(out_read);
+        EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered) << what;
+        EXPECT_EQ(dir.names(), "leerbau.1") << what << ": no new file left behind";
+    }
 }
 
 TEST(SetupWin, OldProgramIsDeletedAndAUsersTempFileKept) {
