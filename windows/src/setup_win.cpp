@@ -126,6 +126,7 @@ class DirectoryLock {
     }
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
+    bool held() const { return held_; }
 
   private:
     HANDLE mutex_ = nullptr;
@@ -200,6 +201,8 @@ int run(const Options& o) {
     remove_old_program();
 
     const DirectoryLock lock(o.print);
+    // What a setup killed while writing left; no other one is writing now.
+    if (lock.held()) countfile::remove_leftovers();
     struct stat st {};
     const int fd = countfile::open_for_reading(AT_FDCWD, &st);
     if (fd < 0) {

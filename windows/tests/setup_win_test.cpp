@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "args.h"
 #include "countfile.h"
+#include "countfile_write_win.h"
 #include "info.h"
 #include "setup.h"
 #include "usage_win.h"
@@ -323,6 +325,71 @@ TEST(SetupWin, CountFileHeldByAnotherProgramIsNotWritten) {
         CloseHandle(out_read);
         EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered) << what;
         EXPECT_EQ(dir.names(), "leerbau.1") << what << ": no new file left behind";
+    }
+}
+
+// The new file is hidden and temporary while it is written, and neither
+// once it is the count file. Of the two, only those the file system keeps
+// are looked at: wine keeps none of them on a file of its own (its
+// hidden attribute is that of every name that begins with a dot) but the
+// one it can store in an extended attribute of the Unix file, hidden.
+TEST(SetupWin, NewFileIsHiddenAndTemporaryWhileWritten) {
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    constexpr DWORD kHiddenTemporary = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+    const HANDLE probe = CreateFileW((dir / "probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     kHiddenTemporary, nullptr);
+    ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+    CloseHandle(probe);
+    const DWORD kept = GetFileAttributesW((dir / "probe").c_str()) & kHiddenTemporary;
+    DeleteFileW((dir / "probe").c_str());
+    std::printf("the file system keeps of hidden and temporary: %lx\n", kept);
+    wchar_t cwd[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    SetCurrentDirectoryW(dir.path().c_str());
+    DWORD while_written = 0;
+    const auto r = countfile::replace_here(
+        "7\n", nullptr, false, 1000,
+        [&](const std::wstring& name) { while_written = GetFileAttributesW(name.c_str()); });
+    SetCurrentDirectoryW(cwd);
+    EXPECT_EQ(r.outcome, countfile::Replaced::Yes);
+    EXPECT_EQ(while_written & kept, kept) << std::hex << while_written;
+    EXPECT_NE(while_written & FILE_ATTRIBUTE_HIDDEN, 0u) << std::hex << while_written;
+    const DWORD after = GetFileAttributesW((dir / "leerbau.1").c_str());
+    EXPECT_EQ(after & kHiddenTemporary, 0u) << std::hex << after;
+    EXPECT_EQ(dir.names(), "leerbau.1");
+    EXPECT_EQ(read_file(dir / "leerbau.1"), "7\n");
+}
+
+// What a setup killed while writing left (a new file of its own name) goes
+// at the next run, whatever that run finds; names that are not its own, a
+// folder and a read-only file stay.
+TEST(SetupWin, LeftoversOfItsOwnNamesGoAtTheNextRun) {
+    const char* const leftovers[] = {".leerbau.1.neu-abcdefgh", ".leerbau.1.neu-0123z9ab"};
+    const char* const others[] = {".leerbau.1.neu-abc", ".leerbau.1.neu-abcdefghi",
+                                  ".leerbau.1.neu-QRSTUVWX", "leerbau.1.neu-abcdefgh",
+                                  ".leerbau.1.neu-abcd.fgh"};
+    for (const std::string& count : {kDelivered, std::string("5\n")}) {
+        Dir dir;
+        write_file(dir / "leerbau.1", count);
+        for (const char* name : leftovers) {
+            write_file(dir / name, "3\n");
+            SetFileAttributesW((dir / name).c_str(),
+                               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
+        }
+        for (const char* name : others) write_file(dir / name, "mine");
+        fs::create_directory(dir / ".leerbau.1.neu-dddddddd");
+        write_file(dir / ".leerbau.1.neu-rrrrrrrr", "mine");
+        SetFileAttributesW((dir / ".leerbau.1.neu-rrrrrrrr").c_str(), FILE_ATTRIBUTE_READONLY);
+
+        const Result r = run_setup(dir);
+        EXPECT_EQ(r.code, 0u) << count;
+        EXPECT_EQ(dir.names(),
+                  ".leerbau.1.neu-QRSTUVWX .leerbau.1.neu-abc .leerbau.1.neu-abcd.fgh "
+                  ".leerbau.1.neu-abcdefghi .leerbau.1.neu-dddddddd .leerbau.1.neu-rrrrrrrr "
+                  "leerbau.1 leerbau.1.neu-abcdefgh")
+            << count;
+        for (const char* name : others) EXPECT_EQ(read_file(dir / name), "mine") << name;
     }
 }
 
