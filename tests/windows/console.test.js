@@ -222,3 +222,34 @@ test('the start-up messages come without a screen', async () => {
         pane.close();
     }
 });
+
+// GREY.EXE: 4 white, 4 light grey and 4 white cells on blue on row 3.
+async function greyRow(pane, how) {
+    pane.start(`wine ${h.exe.grey} ${how}`);
+    assert.equal(await pane.exitCode(), 0);
+    const want = Array.from('ABCDEFGHIJKL', (ch, i) => ({ ch, fg: i >= 4 && i < 8 ? 7 : 15, bg: 1 }));
+    return { got: pane.cells()[2].slice(0, 12).map((c) => ({ ch: c.ch, fg: c.fg, bg: c.bg })), want };
+}
+
+test('light grey on blue as the scanner sends it: drawn right', async () => {
+    const pane = new h.Pane();
+    try {
+        const { got, want } = await greyRow(pane, 'entry');
+        assert.deepEqual(got, want);
+    } finally {
+        pane.close();
+    }
+});
+
+// What the order above avoids. Should wine draw it right one day, this
+// passes, and the scanner's extra calls could go.
+test('light grey on blue after white in one call', { todo: 'wine 8: a known fault of its console host' },
+     async () => {
+         const pane = new h.Pane();
+         try {
+             const { got, want } = await greyRow(pane, 'one');
+             assert.deepEqual(got, want);
+         } finally {
+             pane.close();
+         }
+     });

@@ -18,6 +18,7 @@ const exe = {
     modes: path.join(build, 'tests/MODES.EXE'),
     crash: path.join(build, 'tests/CRASH.EXE'),
     hold: path.join(build, 'tests/HOLD.EXE'),
+    grey: path.join(build, 'tests/GREY.EXE'),
 };
 const delivered = fs.readFileSync(path.join(root, 'data/leerbau.1'));
 // The exit code of a program ended by Ctrl-C (0xC000013A), as a shell sees it.
@@ -83,13 +84,15 @@ class Pane {
     }
 
     // The cells as tmux holds them: {ch, fg, bg}, fg and bg as the PC's
-    // colour numbers. Cells after the last one tmux reports on a row (blanks
-    // that were only erased) have bg null: their colour is not known.
+    // colour numbers. Cells after the last one tmux reports on a row have bg
+    // null: they are the terminal's default.
     // tmux ends each row with a return to the default colours but starts
     // the next one as if they were still those of the row's last cell, so
     // the codes at the very end of a row are not applied.
     cells() {
-        const text = this.tmux('capture-pane', '-p', '-e', '-t', 'w');
+        // -N: trailing blanks too, which tmux would otherwise leave out
+        // whatever their background.
+        const text = this.tmux('capture-pane', '-p', '-e', '-N', '-t', 'w');
         const ansiToPc = [0, 4, 2, 6, 1, 5, 3, 7];
         let fg = 7;
         let bg = 0;
@@ -156,7 +159,7 @@ function referenceScreens() {
     const bin = process.env.LEERBAU_SCREENS_JSON || path.join(root, 'build/bin/screens_json');
     const ref = JSON.parse(execFileSync(bin, { encoding: 'utf8' }));
     const release = ' Windows-Ausgabe  ';
-    for (const screen of [...ref.menu, ref.help]) {
+    for (const screen of [...ref.menu, ref.help, ref.scan]) {
         const text = Array.from(screen[3].text);
         text.splice(60, release.length, ...release);
         screen[3].text = text.join('');
@@ -164,12 +167,11 @@ function referenceScreens() {
     return ref;
 }
 
-// The cells of `pane` that differ from `ref`: characters and colours as the
-// console shows them, blinking text steady (LIESMICH); a blank shows only its
-// background, and only where tmux knows it; `varying` cells are left out.
-// Wine draws light grey text with the terminal's default background (it
-// resets all colours to reach light grey), so that text's background is not
-// compared.
+// The cells of `pane` that differ from `ref`: characters, foregrounds and
+// backgrounds as the console shows them, blinking text steady (LIESMICH); a
+// blank shows only its background, and a cell that tmux does not report
+// (one only erased) has the terminal's default one, black; `varying` cells
+// are left out.
 function differences(cells, ref, varying, rows = 25) {
     const skip = new Set();
     for (const [col, row, n] of varying) for (let i = 0; i < n; ++i) skip.add(`${col + i},${row}`);
@@ -181,13 +183,20 @@ function differences(cells, ref, varying, rows = 25) {
             const got = cells[r][c];
             const attr = ref[r].attrs[c];
             const want = { ch: text[c], fg: attr & 15, bg: (attr >> 4) & 7 };
-            const same = got.ch === want.ch &&
-                (got.bg === null || got.bg === want.bg || (got.ch !== ' ' && want.fg === 7)) &&
+            const same = got.ch === want.ch && (got.bg ?? 0) === want.bg &&
                 (got.ch === ' ' || got.fg === want.fg);
             if (!same) out.push(`(${c + 1},${r + 1}): got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
         }
     }
-    return out.slice(0, 12).join('\n');
+    const shown = out.slice(0, 12);
+    if (out.length > shown.length) shown.push(`... ${out.length} cells in all`);
+    return shown.join('\n');
+}
+
+// `screen` as a window of 24 rows shows it: without its row 24, which holds
+// only the frame's side walls.
+function in24Rows(screen) {
+    return [...screen.slice(0, 23), screen[24]];
 }
 
 // Waits until the pane shows `screen` and fails with the differences if it
@@ -203,5 +212,6 @@ async function expectScreen(pane, screen, varying, what, rows = 25) {
 }
 
 module.exports = {
-    assert, exe, prefix, INTERRUPTED, Pane, referenceScreens, differences, expectScreen, sleep,
+    assert, exe, prefix, INTERRUPTED, Pane, referenceScreens, differences, expectScreen, in24Rows,
+    sleep,
 };

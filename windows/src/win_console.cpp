@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "console_order.h"
 #include "cp437.h"
 #include "machine_win.h"
 #include "out.h"
@@ -313,6 +314,7 @@ class WinConsole : public con::Console {
     void write_stdout(std::string_view utf8) override {
         present();
         out::write(utf8);
+        last_attr_ = -1;  // what the text left in wine's terminal colours is not known
     }
 
     void present() override {
@@ -487,16 +489,71 @@ class WinConsole : public con::Console {
             }
         }
         sent_valid_ = true;
-        if (last_row >= 0) {
-            SMALL_RECT rect{static_cast<SHORT>(g_found.origin.X + first_col),
-                            static_cast<SHORT>(g_found.origin.Y + first_row),
-                            static_cast<SHORT>(g_found.origin.X + last_col),
-                            static_cast<SHORT>(g_found.origin.Y + last_row)};
-            WriteConsoleOutputW(out_, &sent_[0][0], {con::kCols, con::kRows},
-                                {static_cast<SHORT>(first_col), static_cast<SHORT>(first_row)},
-                                &rect);
-        }
+        if (last_row >= 0) send_cells(first_col, first_row, last_col, last_row);
         send_cursor();
+    }
+
+    // Sends the cells of sent_ in the rectangle from (first_col, first_row)
+    // to (last_col, last_row), counted from 0, in one call, or in as many as
+    // wine needs to draw it right (console_order.h).
+    void send_cells(int first_col, int first_row, int last_col, int last_row) {
+        const int width = last_col - first_col + 1;
+        std::vector<WORD> attrs;
+        attrs.reserve(static_cast<size_t>(width * (last_row - first_row + 1)));
+        for (int row = first_row; row <= last_row; ++row) {
+            for (int col = first_col; col <= last_col; ++col) {
+                attrs.push_back(sent_[row][col].Attributes);
+            }
+        }
+        const std::vector<size_t> entries = grey_entries(attrs, last_attr_);
+        size_t from = 0;
+        for (size_t i = 0; i <= entries.size(); ++i) {
+            const size_t to = i < entries.size() ? entries[i] : attrs.size();
+            send_range(first_col, first_row, width, from, to);
+            if (i < entries.size()) {
+                const int col = first_col + static_cast<int>(to % width);
+                const int row = first_row + static_cast<int>(to / width);
+                CHAR_INFO entry = sent_[row][col];
+                entry.Attributes = kGreyEntry;
+                SMALL_RECT at{static_cast<SHORT>(g_found.origin.X + col),
+                              static_cast<SHORT>(g_found.origin.Y + row),
+                              static_cast<SHORT>(g_found.origin.X + col),
+                              static_cast<SHORT>(g_found.origin.Y + row)};
+                WriteConsoleOutputW(out_, &entry, {1, 1}, {0, 0}, &at);
+            }
+            from = to;
+        }
+        last_attr_ = attrs.back();
+    }
+
+    // The cells `from` to `to` (not included) of the rectangle `width` wide
+    // from (first_col, first_row), counted row by row: up to three
+    // rectangles, the rest of the first row, the whole rows, the start of
+    // the last.
+    void send_range(int first_col, int first_row, int width, size_t from, size_t to) {
+        const auto send = [&](int col0, int row0, int col1, int row1) {
+            SMALL_RECT rect{static_cast<SHORT>(g_found.origin.X + col0),
+                            static_cast<SHORT>(g_found.origin.Y + row0),
+                            static_cast<SHORT>(g_found.origin.X + col1),
+                            static_cast<SHORT>(g_found.origin.Y + row1)};
+            WriteConsoleOutputW(out_, &sent_[0][0], {con::kCols, con::kRows},
+                                {static_cast<SHORT>(col0), static_cast<SHORT>(row0)}, &rect);
+        };
+        const auto w = static_cast<size_t>(width);
+        while (from < to) {
+            const int row = first_row + static_cast<int>(from / w);
+            const int col = first_col + static_cast<int>(from % w);
+            if (from % w != 0 || to - from < w) {
+                // Within one row: to its end or to `to`.
+                const size_t end = std::min(to, (from / w + 1) * w);
+                send(col, row, first_col + static_cast<int>((end - 1) % w), row);
+                from = end;
+            } else {
+                const size_t rows = (to - from) / w;
+                send(first_col, row, first_col + width - 1, row + static_cast<int>(rows) - 1);
+                from += rows * w;
+            }
+        }
     }
 
     CHAR_INFO cell(int col, int row) const {
@@ -569,6 +626,7 @@ class WinConsole : public con::Console {
         g_found.origin = top;
         sent_valid_ = false;
         cursor_valid_ = false;
+        last_attr_ = -1;
     }
 
     std::string name_;
@@ -579,6 +637,7 @@ class WinConsole : public con::Console {
     std::deque<int> keys_;
     int64_t last_due_ns_ = 0;  // when the last pause was due to end
     CHAR_INFO sent_[con::kRows][con::kCols]{};
+    int last_attr_ = -1;  // the attribute of the last cell sent, -1: not known
     bool sent_valid_ = false;
     bool cursor_valid_ = false;
     bool cursor_shown_ = true;
