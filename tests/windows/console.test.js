@@ -223,6 +223,26 @@ test('the start-up messages come without a screen', async () => {
     }
 });
 
+test('a window of 24 rows: the screen without its row 24, the frame closed', async () => {
+    const pane = new h.Pane(80, 24);
+    try {
+        pane.start(`wine ${h.exe.setup} > /dev/null`);
+        assert.equal(await pane.exitCode(), 0);
+        pane.start(`wine ${h.exe.modes} ${h.exe.scanner} -h`);
+        await h.expectScreen(pane, h.in24Rows(ref.menu[0]), ref.varying, 'the menu in 24 rows', 24);
+        pane.keys('Tab');
+        await h.expectScreen(pane, h.in24Rows(ref.menu[1]), ref.varying, 'after Tab', 24);
+        pane.keys('h', 'Enter');
+        await h.expectScreen(pane, h.in24Rows(ref.help), ref.varying, 'the help page in 24 rows', 24);
+        pane.keys('q');
+        await h.expectScreen(pane, h.in24Rows(ref.menu[0]), ref.varying, 'the menu again', 24);
+        pane.keys('C-c');
+        await interrupted(pane, 'Ctrl-C in 24 rows');
+    } finally {
+        pane.close();
+    }
+});
+
 // GREY.EXE: 4 white, 4 light grey and 4 white cells on blue on row 3.
 async function greyRow(pane, how) {
     pane.start(`wine ${h.exe.grey} ${how}`);

@@ -38,7 +38,8 @@ struct Found {
     CONSOLE_CURSOR_INFO cursor{};
     COORD origin{};  // the screen's top left cell in the console's buffer
     SHORT buffer_rows = 0;
-    volatile LONG notice_rows = 0;  // rows of the size notice while it is shown, else 0
+    volatile LONG notice_rows = 0;           // rows of the size notice while it is shown, else 0
+    volatile LONG screen_rows = con::kRows;  // the console rows the screen takes (24 or 25)
     volatile LONG taken = 0;
     volatile LONG given_back = 0;
 };
@@ -82,7 +83,7 @@ void give_back_from_outside() {
     // Below the screen (or the size notice), at the start of a line, where
     // the prompt belongs.
     const LONG notice = g_found.notice_rows;
-    give_back(1, notice > 0 ? notice + 1 : con::kRows + 1);
+    give_back(1, notice > 0 ? notice + 1 : g_found.screen_rows + 1);
     if (locked) LeaveCriticalSection(&g_out_lock);
 }
 
@@ -329,7 +330,9 @@ class WinConsole : public con::Console {
         present();
         EnterCriticalSection(&g_out_lock);
         const int row = screen_.y();
-        give_back(row > con::kRows ? 1 : screen_.x(), too_small_ ? notice_rows_ + 1 : row);
+        give_back(row > con::kRows ? 1 : screen_.x(), too_small_         ? notice_rows_ + 1
+                                                      : row > con::kRows ? shown_rows_ + 1
+                                                                         : console_row(row));
         LeaveCriticalSection(&g_out_lock);
     }
 
@@ -458,9 +461,18 @@ class WinConsole : public con::Console {
             InterlockedExchange(&g_found.notice_rows, 0);
             sent_valid_ = false;
         }
+        // A window of 24 rows shows the screen without its row 24, which
+        // holds nothing but the frame's side walls, so that the bottom
+        // border stays in sight (as in a terminal of 24 rows).
+        const int shown = rows == con::kRows - 1 ? con::kRows - 1 : con::kRows;
+        if (shown != shown_rows_) {
+            shown_rows_ = shown;
+            InterlockedExchange(&g_found.screen_rows, shown);
+            sent_valid_ = false;
+        }
         // The screen's place in the buffer; a buffer made smaller moves it up.
         SHORT top = g_found.origin.Y;
-        if (top + con::kRows > info.dwSize.Y) top = static_cast<SHORT>(info.dwSize.Y - con::kRows);
+        if (top + shown > info.dwSize.Y) top = static_cast<SHORT>(info.dwSize.Y - shown);
         if (top < 0) top = 0;
         if (top != g_found.origin.Y) sent_valid_ = false;
         g_found.origin.Y = top;
@@ -473,9 +485,9 @@ class WinConsole : public con::Console {
         int last_row = -1;
         int first_col = con::kCols;
         int last_col = -1;
-        for (int row = 1; row <= con::kRows; ++row) {
+        for (int row = 1; row <= shown_rows_; ++row) {
             for (int col = 1; col <= con::kCols; ++col) {
-                const CHAR_INFO want = cell(col, row);
+                const CHAR_INFO want = cell(col, screen_row(row));
                 CHAR_INFO& have = sent_[row - 1][col - 1];
                 if (sent_valid_ && have.Char.UnicodeChar == want.Char.UnicodeChar &&
                     have.Attributes == want.Attributes) {
@@ -556,6 +568,17 @@ class WinConsole : public con::Console {
         }
     }
 
+    // The screen row that console row `row` shows, and the console row of
+    // screen row `row` (row 24 of the screen, not shown in a window of 24
+    // rows, as row 23), both counted from 1.
+    int screen_row(int row) const {
+        return shown_rows_ < con::kRows && row == shown_rows_ ? con::kRows : row;
+    }
+    int console_row(int row) const {
+        const int at = con::terminal_row(row, shown_rows_);
+        return at == 0 ? con::kRows - 2 : at;
+    }
+
     CHAR_INFO cell(int col, int row) const {
         const con::Cell& c = screen_.at(col, row);
         CHAR_INFO ci{};
@@ -565,9 +588,9 @@ class WinConsole : public con::Console {
     }
 
     bool cells_changed() const {
-        for (int row = 1; row <= con::kRows; ++row) {
+        for (int row = 1; row <= shown_rows_; ++row) {
             for (int col = 1; col <= con::kCols; ++col) {
-                const CHAR_INFO want = cell(col, row);
+                const CHAR_INFO want = cell(col, screen_row(row));
                 const CHAR_INFO& have = sent_[row - 1][col - 1];
                 if (have.Char.UnicodeChar != want.Char.UnicodeChar ||
                     have.Attributes != want.Attributes) {
@@ -579,7 +602,7 @@ class WinConsole : public con::Console {
     }
 
     COORD cursor_place() const {
-        const int row = screen_.y() > con::kRows ? con::kRows : screen_.y();
+        const int row = console_row(screen_.y() > con::kRows ? con::kRows : screen_.y());
         return {static_cast<SHORT>(g_found.origin.X + screen_.x() - 1),
                 static_cast<SHORT>(g_found.origin.Y + row - 1)};
     }
@@ -636,7 +659,9 @@ class WinConsole : public con::Console {
     HANDLE out_ = INVALID_HANDLE_VALUE;
     std::deque<int> keys_;
     int64_t last_due_ns_ = 0;  // when the last pause was due to end
+    // What the console shows, by console row (the screen's rows as shown).
     CHAR_INFO sent_[con::kRows][con::kCols]{};
+    int shown_rows_ = con::kRows;
     int last_attr_ = -1;  // the attribute of the last cell sent, -1: not known
     bool sent_valid_ = false;
     bool cursor_valid_ = false;
