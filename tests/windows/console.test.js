@@ -3,6 +3,8 @@
 // farewell cell by cell against the reference screens of the C++ screen
 // tests, the keys, Ctrl-C, and a console that is none.
 'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
 const { test, before } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
@@ -238,6 +240,30 @@ test('a window of 24 rows: the screen without its row 24, the frame closed', asy
         await h.expectScreen(pane, h.in24Rows(ref.menu[0]), ref.varying, 'the menu again', 24);
         pane.keys('C-c');
         await interrupted(pane, 'Ctrl-C in 24 rows');
+    } finally {
+        pane.close();
+    }
+});
+
+// Wine keeps no access list on a file: it turns one into the Unix
+// permission bits and makes one up from them when asked. In a folder of
+// mode 0700 (the pane's) that of a file closed to others (mode 0600) comes
+// back as it was set, so the copy is seen there: the new file's list read
+// back is the old one's, where one of its own would let everyone read. The
+// bits themselves widen (to 0770; LIESMICH says so).
+test('setup gives the new count file the old one\'s access list', async () => {
+    const pane = new h.Pane();
+    try {
+        fs.chmodSync(path.join(pane.dir, 'leerbau.1'), 0o600);
+        pane.start(`wine ${h.exe.acl} leerbau.1 > before.txt`);
+        assert.equal(await pane.exitCode(), 0);
+        pane.start(`wine ${h.exe.setup} > /dev/null; wine ${h.exe.acl} leerbau.1 > after.txt`);
+        assert.equal(await pane.exitCode(), 0);
+        const before = pane.file('before.txt');
+        assert.match(before, /^D:/);
+        assert.doesNotMatch(before, /;;;WD\)/, 'closed to everyone else');
+        assert.equal(pane.file('after.txt'), before);
+        assert.match(pane.file('leerbau.1'), /^\d+\r?\n/);
     } finally {
         pane.close();
     }

@@ -19,6 +19,7 @@ const exe = {
     crash: path.join(build, 'tests/CRASH.EXE'),
     hold: path.join(build, 'tests/HOLD.EXE'),
     grey: path.join(build, 'tests/GREY.EXE'),
+    acl: path.join(build, 'tests/ACL.EXE'),
 };
 const delivered = fs.readFileSync(path.join(root, 'data/leerbau.1'));
 // The exit code of a program ended by Ctrl-C (0xC000013A), as a shell sees it.

@@ -38,7 +38,8 @@ constexpr Rgb kVga[16] = {
 // The menu as the scanner draws it (with -h and a count file of its own,
 // in a folder of its own): the run ends where it waits for the first key.
 con::Screen menu_screen() {
-    std::string dir_template = (std::filesystem::temp_directory_path() / "leerbau-icon-XXXXXX").string();
+    std::string dir_template =
+        (std::filesystem::temp_directory_path() / "leerbau-icon-XXXXXX").string();
     const char* dir = mkdtemp(dir_template.data());
     if (dir == nullptr) {
         std::perror("make_icon: mkdtemp");

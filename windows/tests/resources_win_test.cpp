@@ -158,12 +158,9 @@ TEST(ResourcesWin, IconOfTheMenuAndManifest) {
             int x, y, colour;
             const char* what;
         } pixels[] = {
-            {16, 0, -1, "above the screen: transparent"},
-            {16, 31, -1, "below it: transparent"},
-            {0, 6, 15, "the frame's corner: white"},
-            {31, 25, 15, "the other corner"},
-            {23, 15, 15, "the divider before the panel"},
-            {10, 13, 3, "the button bar: cyan"},
+            {16, 0, -1, "above the screen: transparent"},    {16, 31, -1, "below it: transparent"},
+            {0, 6, 15, "the frame's corner: white"},         {31, 25, 15, "the other corner"},
+            {23, 15, 15, "the divider before the panel"},    {10, 13, 3, "the button bar: cyan"},
             {12, 20, 1, "the work area: the screen's blue"},
         };
         for (const auto& px : pixels) {
@@ -171,8 +168,9 @@ TEST(ResourcesWin, IconOfTheMenuAndManifest) {
         }
 
         const std::string manifest = resource(m, RT_MANIFEST, MAKEINTRESOURCEW(1));
-        for (const char* part : {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", ">UTF-8</activeCodePage>",
-                                 ">true</longPathAware>", "level=\"asInvoker\""}) {
+        for (const char* part :
+             {"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", ">UTF-8</activeCodePage>",
+              ">true</longPathAware>", "level=\"asInvoker\""}) {
             EXPECT_NE(manifest.find(part), std::string::npos) << part;
         }
         FreeLibrary(m);

@@ -4,6 +4,9 @@
 // file and the files around it.
 #include <gtest/gtest.h>
 #include <windows.h>
+// (after windows.h, whose types they use)
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -391,6 +394,69 @@ TEST(SetupWin, LeftoversOfItsOwnNamesGoAtTheNextRun) {
             << count;
         for (const char* name : others) EXPECT_EQ(read_file(dir / name), "mine") << name;
     }
+}
+
+// The access list of a file as SDDL, or "(none)".
+std::string dacl_of(const fs::path& p) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(p.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS) {
+        return "(none)";
+    }
+    LPWSTR text = nullptr;
+    std::string out = "(none)";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        out = win::to_utf8(text);
+        LocalFree(text);
+    }
+    LocalFree(sd);
+    return out;
+}
+
+// The new count file gets the old one's access list: here one that lets
+// only its owner and the system in. A new file of setup's own would let
+// everyone read.
+TEST(SetupWin, TheAccessListGoesOverToTheNewFile) {
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    std::wstring name = (dir / "leerbau.1").wstring();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR owner_sd = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    &owner, nullptr, nullptr, nullptr, &owner_sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LPWSTR owner_text = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(owner, &owner_text));
+    const std::wstring sddl = L"D:P(A;;FA;;;SY)(A;;FA;;;" + std::wstring(owner_text) + L")";
+    LocalFree(owner_text);
+    LocalFree(owner_sd);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                     &sd, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
+    const DWORD set =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+    LocalFree(sd);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string before = dacl_of(dir / "leerbau.1");
+    if (before.find(";;;WD)") != std::string::npos) {
+        // Wine in a folder that others may enter: it gives the file bits
+        // for others, and the list it makes up lets everyone read. The
+        // test of the console (ACL.EXE) looks at the copy in a folder of
+        // mode 0700, where wine keeps the list closed.
+        GTEST_SKIP() << "the list set is not kept: " << before;
+    }
+
+    const Result r = run_setup(dir);
+    EXPECT_EQ(r.out, as_redirected(setup::kSucceeded));
+    expect_drawn(read_file(dir / "leerbau.1"));
+    EXPECT_EQ(dacl_of(dir / "leerbau.1"), before);
 }
 
 TEST(SetupWin, OldProgramIsDeletedAndAUsersTempFileKept) {
