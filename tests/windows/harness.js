@@ -28,6 +28,14 @@ const INTERRUPTED = 0x3a;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let panes = 0;
+// The tmux servers still running, ended when the process ends, even after
+// a test that did not get to close its pane.
+const open = new Set();
+process.on('exit', () => {
+    for (const socket of open) {
+        try { execFileSync('tmux', ['-L', socket, 'kill-server'], { stdio: 'ignore' }); } catch { /* gone */ }
+    }
+});
 
 // A tmux pane (80x25 unless told) with a shell in a directory of its own,
 // which holds the delivered count file.
@@ -40,6 +48,7 @@ class Pane {
                   `WINEPREFIX=${prefix}`, 'WINEDEBUG=-all', 'PS1=$ ', 'HISTFILE=/dev/null',
                   'bash', '--norc', '--noprofile');
         this.runs = 0;
+        open.add(this.socket);
     }
 
     tmux(...args) {
@@ -48,6 +57,7 @@ class Pane {
 
     close() {
         try { this.tmux('kill-server'); } catch { /* gone already */ }
+        open.delete(this.socket);
         fs.rmSync(this.dir, { recursive: true, force: true });
     }
 
