@@ -179,6 +179,10 @@ test('a window too small shows the size needed; Ctrl-C leaves the prompt below i
         assert.equal(await pane.exitCode(), 0);
         pane.start(`wine ${h.exe.modes} ${h.exe.scanner} -h`);
         await pane.showing('Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20');
+        // Light grey on black, the whole window, backgrounds included.
+        const cells = pane.cells().slice(0, 20).map((row) => row.slice(0, 60));
+        const off = cells.flat().filter((c) => (c.bg ?? 0) !== 0 || (c.ch !== ' ' && c.fg !== 7));
+        assert.deepEqual(off, [], 'cells not light grey on black');
         pane.keys('C-c');
         assert.equal(await pane.exitCode(), h.INTERRUPTED);
         const rows = pane.rows();
