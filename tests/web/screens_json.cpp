@@ -6,8 +6,9 @@
 // bytes}. The panel names the browser edition; the hardware lines are the
 // placeholders of "-h"; the clock fields and the working time are blank and
 // listed under "varying". The scan's last screen (the verdict with 7 chips)
-// is the scanner's own, drawn on the scripted console: the tests of the
-// other consoles compare how they show those very cells.
+// is the scanner's own, drawn on the scripted console, with this build's
+// edition in the panel: the tests of the other consoles compare how they
+// show those very cells.
 #include <cstdio>
 #include <filesystem>
 #include <string>
