@@ -17,6 +17,12 @@ inline constexpr const char* kName = "leerbau.1";
 // Printed by both programs when the file cannot be opened.
 inline constexpr const char* kMissingMessage = "\nKann Datei LEERBAU.1 nicht finden\n";
 
+// Printed instead where the file is there but another program holds it
+// open and lets nobody read it (a platform that locks files says so in its
+// platform::read_count_file and setup's Files::not_opened_message).
+inline constexpr const char* kHeldMessage =
+    "\nKann Datei LEERBAU.1 nicht lesen: ein anderes Programm hält sie geöffnet\n";
+
 // The largest count the scanner accepts; anything above means "not set up".
 inline constexpr int16_t kHighestCount = 20;
 

@@ -3,6 +3,8 @@
 // farewell cell by cell against the reference screens of the C++ screen
 // tests, the keys, Ctrl-C, and a console that is none.
 'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
 const { test, before } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
@@ -177,6 +179,10 @@ test('a window too small shows the size needed; Ctrl-C leaves the prompt below i
         assert.equal(await pane.exitCode(), 0);
         pane.start(`wine ${h.exe.modes} ${h.exe.scanner} -h`);
         await pane.showing('Fenster zu klein: mindestens 80x24 nötig, jetzt 60x20');
+        // Light grey on black, the whole window, backgrounds included.
+        const cells = pane.cells().slice(0, 20).map((row) => row.slice(0, 60));
+        const off = cells.flat().filter((c) => (c.bg ?? 0) !== 0 || (c.ch !== ' ' && c.fg !== 7));
+        assert.deepEqual(off, [], 'cells not light grey on black');
         pane.keys('C-c');
         assert.equal(await pane.exitCode(), h.INTERRUPTED);
         const rows = pane.rows();
@@ -209,6 +215,12 @@ test('the start-up messages come without a screen', async () => {
         pane.start(`wine ${h.exe.scanner}`);
         assert.equal(await pane.exitCode(), 0);
         assert.ok(pane.rows().some((r) => r.trimEnd() === 'Sie müssen erst SETUP starten'));
+        // Held by another program that shares nothing: there, but not to be read.
+        pane.start(`wine ${h.exe.hold} leerbau.1 - ${h.exe.scanner}`);
+        assert.equal(await pane.exitCode(), 0);
+        assert.ok(pane.rows().some((r) => r.trimEnd() ===
+                                   'Kann Datei LEERBAU.1 nicht lesen: ein anderes Programm hält sie geöffnet'),
+                  pane.rows().join('\n'));
         pane.start(`rm leerbau.1; wine ${h.exe.scanner}`);
         assert.equal(await pane.exitCode(), 0);
         assert.ok(pane.rows().some((r) => r.trimEnd() === 'Kann Datei LEERBAU.1 nicht finden'));
@@ -224,9 +236,7 @@ test('the start-up messages come without a screen', async () => {
 // beside for comparison where they are built.
 test('standard output on a full disk: the exit codes of the Linux edition', () => {
     const { spawnSync } = require('node:child_process');
-    const fs = require('node:fs');
     const os = require('node:os');
-    const path = require('node:path');
     const linuxBin = path.resolve(__dirname, '../../build/bin');
     const cases = [
         { what: 'the start-up message', program: 'scanner', args: [], want: 1 },
@@ -257,3 +267,78 @@ test('standard output on a full disk: the exit codes of the Linux edition', () =
         }
     }
 });
+
+test('a window of 24 rows: the screen without its row 24, the frame closed', async () => {
+    const pane = new h.Pane(80, 24);
+    try {
+        pane.start(`wine ${h.exe.setup} > /dev/null`);
+        assert.equal(await pane.exitCode(), 0);
+        pane.start(`wine ${h.exe.modes} ${h.exe.scanner} -h`);
+        await h.expectScreen(pane, h.in24Rows(ref.menu[0]), ref.varying, 'the menu in 24 rows', 24);
+        pane.keys('Tab');
+        await h.expectScreen(pane, h.in24Rows(ref.menu[1]), ref.varying, 'after Tab', 24);
+        pane.keys('h', 'Enter');
+        await h.expectScreen(pane, h.in24Rows(ref.help), ref.varying, 'the help page in 24 rows', 24);
+        pane.keys('q');
+        await h.expectScreen(pane, h.in24Rows(ref.menu[0]), ref.varying, 'the menu again', 24);
+        pane.keys('C-c');
+        await interrupted(pane, 'Ctrl-C in 24 rows');
+    } finally {
+        pane.close();
+    }
+});
+
+// Wine keeps no access list on a file: it turns one into the Unix
+// permission bits and makes one up from them when asked. In a folder of
+// mode 0700 (the pane's) that of a file closed to others (mode 0600) comes
+// back as it was set, so the copy is seen there: the new file's list read
+// back is the old one's, where one of its own would let everyone read. The
+// bits themselves widen (to 0770; LIESMICH says so).
+test('setup gives the new count file the old one\'s access list', async () => {
+    const pane = new h.Pane();
+    try {
+        fs.chmodSync(path.join(pane.dir, 'leerbau.1'), 0o600);
+        pane.start(`wine ${h.exe.acl} leerbau.1 > before.txt`);
+        assert.equal(await pane.exitCode(), 0);
+        pane.start(`wine ${h.exe.setup} > /dev/null; wine ${h.exe.acl} leerbau.1 > after.txt`);
+        assert.equal(await pane.exitCode(), 0);
+        const before = pane.file('before.txt');
+        assert.match(before, /^D:/);
+        assert.doesNotMatch(before, /;;;WD\)/, 'closed to everyone else');
+        assert.equal(pane.file('after.txt'), before);
+        assert.match(pane.file('leerbau.1'), /^\d+\r?\n/);
+    } finally {
+        pane.close();
+    }
+});
+
+// GREY.EXE: 4 white, 4 light grey and 4 white cells on blue on row 3.
+async function greyRow(pane, how) {
+    pane.start(`wine ${h.exe.grey} ${how}`);
+    assert.equal(await pane.exitCode(), 0);
+    const want = Array.from('ABCDEFGHIJKL', (ch, i) => ({ ch, fg: i >= 4 && i < 8 ? 7 : 15, bg: 1 }));
+    return { got: pane.cells()[2].slice(0, 12).map((c) => ({ ch: c.ch, fg: c.fg, bg: c.bg })), want };
+}
+
+test('light grey on blue as the scanner sends it: drawn right', async () => {
+    const pane = new h.Pane();
+    try {
+        const { got, want } = await greyRow(pane, 'entry');
+        assert.deepEqual(got, want);
+    } finally {
+        pane.close();
+    }
+});
+
+// What the order above avoids. Should wine draw it right one day, this
+// passes, and the scanner's extra calls could go.
+test('light grey on blue after white in one call', { todo: 'wine 8: a known fault of its console host' },
+     async () => {
+         const pane = new h.Pane();
+         try {
+             const { got, want } = await greyRow(pane, 'one');
+             assert.deepEqual(got, want);
+         } finally {
+             pane.close();
+         }
+     });

@@ -17,6 +17,9 @@ const exe = {
     setup: path.join(build, 'bin/SETUP.EXE'),
     modes: path.join(build, 'tests/MODES.EXE'),
     crash: path.join(build, 'tests/CRASH.EXE'),
+    hold: path.join(build, 'tests/HOLD.EXE'),
+    grey: path.join(build, 'tests/GREY.EXE'),
+    acl: path.join(build, 'tests/ACL.EXE'),
 };
 const delivered = fs.readFileSync(path.join(root, 'data/leerbau.1'));
 // The exit code of a program ended by Ctrl-C (0xC000013A), as a shell sees it.
@@ -25,6 +28,14 @@ const INTERRUPTED = 0x3a;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let panes = 0;
+// The tmux servers still running, ended when the process ends, even after
+// a test that did not get to close its pane.
+const open = new Set();
+process.on('exit', () => {
+    for (const socket of open) {
+        try { execFileSync('tmux', ['-L', socket, 'kill-server'], { stdio: 'ignore' }); } catch { /* gone */ }
+    }
+});
 
 // A tmux pane (80x25 unless told) with a shell in a directory of its own,
 // which holds the delivered count file.
@@ -37,6 +48,7 @@ class Pane {
                   `WINEPREFIX=${prefix}`, 'WINEDEBUG=-all', 'PS1=$ ', 'HISTFILE=/dev/null',
                   'bash', '--norc', '--noprofile');
         this.runs = 0;
+        open.add(this.socket);
     }
 
     tmux(...args) {
@@ -45,6 +57,7 @@ class Pane {
 
     close() {
         try { this.tmux('kill-server'); } catch { /* gone already */ }
+        open.delete(this.socket);
         fs.rmSync(this.dir, { recursive: true, force: true });
     }
 
@@ -82,13 +95,15 @@ class Pane {
     }
 
     // The cells as tmux holds them: {ch, fg, bg}, fg and bg as the PC's
-    // colour numbers. Cells after the last one tmux reports on a row (blanks
-    // that were only erased) have bg null: their colour is not known.
+    // colour numbers. Cells after the last one tmux reports on a row have bg
+    // null: they are the terminal's default.
     // tmux ends each row with a return to the default colours but starts
     // the next one as if they were still those of the row's last cell, so
     // the codes at the very end of a row are not applied.
     cells() {
-        const text = this.tmux('capture-pane', '-p', '-e', '-t', 'w');
+        // -N: trailing blanks too, which tmux would otherwise leave out
+        // whatever their background.
+        const text = this.tmux('capture-pane', '-p', '-e', '-N', '-t', 'w');
         const ansiToPc = [0, 4, 2, 6, 1, 5, 3, 7];
         let fg = 7;
         let bg = 0;
@@ -155,7 +170,7 @@ function referenceScreens() {
     const bin = process.env.LEERBAU_SCREENS_JSON || path.join(root, 'build/bin/screens_json');
     const ref = JSON.parse(execFileSync(bin, { encoding: 'utf8' }));
     const release = ' Windows-Ausgabe  ';
-    for (const screen of [...ref.menu, ref.help]) {
+    for (const screen of [...ref.menu, ref.help, ref.scan]) {
         const text = Array.from(screen[3].text);
         text.splice(60, release.length, ...release);
         screen[3].text = text.join('');
@@ -163,12 +178,11 @@ function referenceScreens() {
     return ref;
 }
 
-// The cells of `pane` that differ from `ref`: characters and colours as the
-// console shows them, blinking text steady (LIESMICH); a blank shows only its
-// background, and only where tmux knows it; `varying` cells are left out.
-// Wine draws light grey text with the terminal's default background (it
-// resets all colours to reach light grey), so that text's background is not
-// compared.
+// The cells of `pane` that differ from `ref`: characters, foregrounds and
+// backgrounds as the console shows them, blinking text steady (LIESMICH); a
+// blank shows only its background, and a cell that tmux does not report
+// (one only erased) has the terminal's default one, black; `varying` cells
+// are left out.
 function differences(cells, ref, varying, rows = 25) {
     const skip = new Set();
     for (const [col, row, n] of varying) for (let i = 0; i < n; ++i) skip.add(`${col + i},${row}`);
@@ -180,13 +194,20 @@ function differences(cells, ref, varying, rows = 25) {
             const got = cells[r][c];
             const attr = ref[r].attrs[c];
             const want = { ch: text[c], fg: attr & 15, bg: (attr >> 4) & 7 };
-            const same = got.ch === want.ch &&
-                (got.bg === null || got.bg === want.bg || (got.ch !== ' ' && want.fg === 7)) &&
+            const same = got.ch === want.ch && (got.bg ?? 0) === want.bg &&
                 (got.ch === ' ' || got.fg === want.fg);
             if (!same) out.push(`(${c + 1},${r + 1}): got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
         }
     }
-    return out.slice(0, 12).join('\n');
+    const shown = out.slice(0, 12);
+    if (out.length > shown.length) shown.push(`... ${out.length} cells in all`);
+    return shown.join('\n');
+}
+
+// `screen` as a window of 24 rows shows it: without its row 24, which holds
+// only the frame's side walls.
+function in24Rows(screen) {
+    return [...screen.slice(0, 23), screen[24]];
 }
 
 // Waits until the pane shows `screen` and fails with the differences if it
@@ -202,5 +223,6 @@ async function expectScreen(pane, screen, varying, what, rows = 25) {
 }
 
 module.exports = {
-    assert, exe, prefix, delivered, INTERRUPTED, Pane, referenceScreens, differences, expectScreen, sleep,
+    assert, exe, prefix, delivered, INTERRUPTED, Pane, referenceScreens, differences, expectScreen,
+    in24Rows, sleep,
 };

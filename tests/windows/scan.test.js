@@ -3,16 +3,23 @@
 // dotted line, both bars red, the verdict with the count setup drew, and
 // the menu again after a key.
 'use strict';
-const { test } = require('node:test');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test, before } = require('node:test');
 const h = require('./harness');
 const { assert } = h;
+
+let ref;
+before(() => {
+    ref = h.referenceScreens();
+});
 
 test('a whole scan in real time', { timeout: 240000 }, async () => {
     const pane = new h.Pane();
     try {
-        pane.start(`wine ${h.exe.setup} > /dev/null`);
-        assert.equal(await pane.exitCode(), 0);
-        const count = Number(pane.file('leerbau.1').split('\n')[0]);
+        // The count of the reference screen.
+        const count = 7;
+        fs.writeFileSync(path.join(pane.dir, 'leerbau.1'), `${count}\n`);
 
         pane.start(`wine ${h.exe.modes} ${h.exe.scanner}`);
         await pane.showing('Starten');
@@ -39,6 +46,10 @@ test('a whole scan in real time', { timeout: 240000 }, async () => {
             assert.ok(bar.every((c) => c.ch === ' ' && c.bg === 4), `bar on row ${row + 1} red`);
         }
         assert.equal(pane.rows()[19].slice(3, 11), 'Analyse:');
+        // Every cell as the scanner drew it, backgrounds included, but the
+        // hardware values, which are Windows' here.
+        const hardware = [8, 9, 10, 11, 12, 13].map((row) => [72, row, 7]);
+        await h.expectScreen(pane, ref.scan, [...ref.varying, ...hardware], 'the last screen of the scan');
 
         pane.keys('x');
         await pane.showing('Starten');

@@ -8,15 +8,25 @@
 
 namespace win {
 
-HANDLE open_count_file() {
+HANDLE open_count_file(const char** why) {
     const HANDLE h = CreateFileW(to_utf16(countfile::kName).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return h;
+    if (h == INVALID_HANDLE_VALUE) {
+        // Held by a program that shares no reading: there, but not to be read.
+        const DWORD err = GetLastError();
+        if (why != nullptr) {
+            *why = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION
+                       ? countfile::kHeldMessage
+                       : countfile::kMissingMessage;
+        }
+        return h;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(h);
+        if (why != nullptr) *why = countfile::kMissingMessage;
         return INVALID_HANDLE_VALUE;
     }
     return h;
@@ -35,8 +45,9 @@ int16_t read_first_value(HANDLE file) {
 namespace platform {
 
 CountRead read_count_file() {
-    const HANDLE h = win::open_count_file();
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const char* why = countfile::kMissingMessage;
+    const HANDLE h = win::open_count_file(&why);
+    if (h == INVALID_HANDLE_VALUE) return {std::nullopt, why};
     const int16_t first = win::read_first_value(h);
     CloseHandle(h);
     return first;

@@ -11,8 +11,11 @@ namespace win {
 
 // The count file of the current directory opened for reading, or
 // INVALID_HANDLE_VALUE where there is none: a directory, a device or a pipe
-// of that name is treated as a file that cannot be opened.
-HANDLE open_count_file();
+// of that name is treated as a file that cannot be opened. On a failure
+// `why`, if given, gets the message to print: countfile::kHeldMessage where
+// another program holds the file and shares no reading (there, but not to
+// be read), else countfile::kMissingMessage.
+HANDLE open_count_file(const char** why = nullptr);
 
 // The first value from the current position of `file` (countfile.h); a
 // read error counts as the end of the file.

@@ -16,12 +16,18 @@ namespace countfile {
 
 namespace {
 
+constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kRandomChars = 8;
+
+std::string new_file_prefix() {
+    return std::string(".") + kName + ".neu-";
+}
+
 // Eight random letters and digits after the prefix. The randomness only
 // makes a clash with a leftover unlikely; CREATE_NEW makes one harmless.
 std::wstring new_file_name() {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = std::string(".") + kName + ".neu-";
-    for (int i = 0; i < 8; ++i) {
+    std::string name = new_file_prefix();
+    for (int i = 0; i < kRandomChars; ++i) {
         unsigned int r = 0;
         if (rand_s(&r) != 0)
             r = static_cast<unsigned>(GetTickCount64() >> i) ^ GetCurrentProcessId();
@@ -51,14 +57,15 @@ bool briefly_held(DWORD err) {
 
 }  // namespace
 
-WinReplaceResult replace_here(std::string_view content, PACL dacl, bool protect, unsigned held_ms) {
+WinReplaceResult replace_here(std::string_view content, PACL dacl, bool protect, unsigned held_ms,
+                              const std::function<void(const std::wstring&)>& written) {
     WinReplaceResult result;
     std::wstring name;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         name = new_file_name();
         file = CreateFileW(name.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
@@ -85,6 +92,14 @@ WinReplaceResult replace_here(std::string_view content, PACL dacl, bool protect,
     }
     DWORD err = write_all(file, content);
     if (err == 0 && !FlushFileBuffers(file)) err = GetLastError();
+    if (err == 0 && written) written(name);
+    if (err == 0) {
+        FILE_BASIC_INFO basic{};  // times of 0: left as they are
+        basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+        if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) {
+            err = GetLastError();
+        }
+    }
     if (!CloseHandle(file) && err == 0) err = GetLastError();
     const std::wstring target = win::to_utf16(kName);
     if (err == 0) {
@@ -105,6 +120,29 @@ WinReplaceResult replace_here(std::string_view content, PACL dacl, bool protect,
     }
     result.outcome = Replaced::Yes;
     return result;
+}
+
+void remove_leftovers() {
+    const std::wstring pattern = win::to_utf16(new_file_prefix()) + L"*";
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    const size_t prefix = new_file_prefix().size();
+    do {
+        const std::wstring name = found.cFileName;
+        bool ours =
+            name.size() == prefix + kRandomChars &&
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                       FILE_ATTRIBUTE_READONLY)) == 0;
+        for (size_t i = prefix; ours && i < name.size(); ++i) {
+            ours = (name[i] >= L'a' && name[i] <= L'z') || (name[i] >= L'0' && name[i] <= L'9');
+        }
+        // The pattern matches short names too; the long name is looked at.
+        if (ours && win::to_utf8(name).compare(0, prefix, new_file_prefix()) == 0) {
+            DeleteFileW(name.c_str());
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
 }
 
 }  // namespace countfile

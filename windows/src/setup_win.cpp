@@ -1,6 +1,8 @@
 // setup's file layer on Windows (setup.h): the old program file and the
-// temp marker, the count file under the directory's lock, its replacement
-// (countfile_write_win.h); the run's steps are run_common.cpp's.
+// temp marker, the count file under the directory's lock (and the leftovers
+// of a setup killed while writing, removed under it), its replacement by a
+// hidden new file (countfile_write_win.h); the run's steps are
+// run_common.cpp's.
 //
 // The lock is a named mutex of the count file's directory (its volume
 // serial number and file index), not a lock on the file: the file is
@@ -125,6 +127,7 @@ class DirectoryLock {
     }
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
+    bool held() const { return held_; }
 
   private:
     HANDLE mutex_ = nullptr;
@@ -201,9 +204,14 @@ class WinFiles : public Files {
 
     bool open_locked(const Options& o) override {
         lock_.emplace(o.print);
-        file_ = win::open_count_file();
+        // What a setup killed while writing left; no other one is writing now.
+        if (lock_->held()) countfile::remove_leftovers();
+        file_ = win::open_count_file(&not_opened_);
         return file_ != INVALID_HANDLE_VALUE;
     }
+
+    // The missing message, or that another program holds the file.
+    const char* not_opened_message() const override { return not_opened_; }
 
     int16_t first_value() override { return win::read_first_value(file_); }
 
@@ -230,6 +238,7 @@ class WinFiles : public Files {
 
     std::optional<DirectoryLock> lock_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
+    const char* not_opened_ = countfile::kMissingMessage;
     std::optional<Dacl> dacl_;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "console_order.h"
 #include "cp437.h"
 #include "machine_win.h"
 #include "mono.h"
@@ -39,7 +40,8 @@ struct Found {
     CONSOLE_CURSOR_INFO cursor{};
     COORD origin{};  // the screen's top left cell in the console's buffer
     SHORT buffer_rows = 0;
-    volatile LONG notice_rows = 0;  // rows of the size notice while it is shown, else 0
+    volatile LONG notice_rows = 0;           // rows of the size notice while it is shown, else 0
+    volatile LONG screen_rows = con::kRows;  // the console rows the screen takes (24 or 25)
     volatile LONG taken = 0;
     volatile LONG given_back = 0;
 };
@@ -83,7 +85,7 @@ void give_back_from_outside() {
     // Below the screen (or the size notice), at the start of a line, where
     // the prompt belongs.
     const LONG notice = g_found.notice_rows;
-    give_back(1, notice > 0 ? notice + 1 : con::kRows + 1);
+    give_back(1, notice > 0 ? notice + 1 : g_found.screen_rows + 1);
     if (locked) LeaveCriticalSection(&g_out_lock);
 }
 
@@ -277,6 +279,7 @@ class WinConsole : public con::Console {
     void write_stdout(std::string_view utf8) override {
         present();
         out::write(utf8);
+        last_attr_ = -1;  // what the text left in wine's terminal colours is not known
     }
 
     void end() {
@@ -284,7 +287,9 @@ class WinConsole : public con::Console {
         present();
         EnterCriticalSection(&g_out_lock);
         const int row = screen_.y();
-        win::give_back(row > con::kRows ? 1 : screen_.x(), too_small_ ? notice_rows_ + 1 : row);
+        win::give_back(row > con::kRows ? 1 : screen_.x(), too_small_         ? notice_rows_ + 1
+                                                           : row > con::kRows ? shown_rows_ + 1
+                                                                              : console_row(row));
         LeaveCriticalSection(&g_out_lock);
     }
 
@@ -463,9 +468,18 @@ class WinConsole : public con::Console {
             InterlockedExchange(&g_found.notice_rows, 0);
             sent_valid_ = false;
         }
+        // A window of 24 rows shows the screen without its row 24, which
+        // holds nothing but the frame's side walls, so that the bottom
+        // border stays in sight (as in a terminal of 24 rows).
+        const int shown = rows == con::kRows - 1 ? con::kRows - 1 : con::kRows;
+        if (shown != shown_rows_) {
+            shown_rows_ = shown;
+            InterlockedExchange(&g_found.screen_rows, shown);
+            sent_valid_ = false;
+        }
         // The screen's place in the buffer; a buffer made smaller moves it up.
         SHORT top = g_found.origin.Y;
-        if (top + con::kRows > info.dwSize.Y) top = static_cast<SHORT>(info.dwSize.Y - con::kRows);
+        if (top + shown > info.dwSize.Y) top = static_cast<SHORT>(info.dwSize.Y - shown);
         if (top < 0) top = 0;
         if (top != g_found.origin.Y) sent_valid_ = false;
         g_found.origin.Y = top;
@@ -478,9 +492,9 @@ class WinConsole : public con::Console {
         int last_row = -1;
         int first_col = con::kCols;
         int last_col = -1;
-        for (int row = 1; row <= con::kRows; ++row) {
+        for (int row = 1; row <= shown_rows_; ++row) {
             for (int col = 1; col <= con::kCols; ++col) {
-                const CHAR_INFO want = cell(col, row);
+                const CHAR_INFO want = cell(col, screen_row(row));
                 CHAR_INFO& have = sent_[row - 1][col - 1];
                 if (sent_valid_ && have.Char.UnicodeChar == want.Char.UnicodeChar &&
                     have.Attributes == want.Attributes) {
@@ -494,16 +508,82 @@ class WinConsole : public con::Console {
             }
         }
         sent_valid_ = true;
-        if (last_row >= 0) {
-            SMALL_RECT rect{static_cast<SHORT>(g_found.origin.X + first_col),
-                            static_cast<SHORT>(g_found.origin.Y + first_row),
-                            static_cast<SHORT>(g_found.origin.X + last_col),
-                            static_cast<SHORT>(g_found.origin.Y + last_row)};
-            WriteConsoleOutputW(out_, &sent_[0][0], {con::kCols, con::kRows},
-                                {static_cast<SHORT>(first_col), static_cast<SHORT>(first_row)},
-                                &rect);
-        }
+        if (last_row >= 0) send_cells(first_col, first_row, last_col, last_row);
         send_cursor();
+    }
+
+    // Sends the cells of sent_ in the rectangle from (first_col, first_row)
+    // to (last_col, last_row), counted from 0, in one call, or in as many as
+    // wine needs to draw it right (console_order.h).
+    void send_cells(int first_col, int first_row, int last_col, int last_row) {
+        const int width = last_col - first_col + 1;
+        std::vector<WORD> attrs;
+        attrs.reserve(static_cast<size_t>(width * (last_row - first_row + 1)));
+        for (int row = first_row; row <= last_row; ++row) {
+            for (int col = first_col; col <= last_col; ++col) {
+                attrs.push_back(sent_[row][col].Attributes);
+            }
+        }
+        const std::vector<size_t> entries = grey_entries(attrs, last_attr_);
+        size_t from = 0;
+        for (size_t i = 0; i <= entries.size(); ++i) {
+            const size_t to = i < entries.size() ? entries[i] : attrs.size();
+            send_range(first_col, first_row, width, from, to);
+            if (i < entries.size()) {
+                const int col = first_col + static_cast<int>(to % width);
+                const int row = first_row + static_cast<int>(to / width);
+                CHAR_INFO entry = sent_[row][col];
+                entry.Attributes = kGreyEntry;
+                SMALL_RECT at{static_cast<SHORT>(g_found.origin.X + col),
+                              static_cast<SHORT>(g_found.origin.Y + row),
+                              static_cast<SHORT>(g_found.origin.X + col),
+                              static_cast<SHORT>(g_found.origin.Y + row)};
+                WriteConsoleOutputW(out_, &entry, {1, 1}, {0, 0}, &at);
+            }
+            from = to;
+        }
+        last_attr_ = attrs.back();
+    }
+
+    // The cells `from` to `to` (not included) of the rectangle `width` wide
+    // from (first_col, first_row), counted row by row: up to three
+    // rectangles, the rest of the first row, the whole rows, the start of
+    // the last.
+    void send_range(int first_col, int first_row, int width, size_t from, size_t to) {
+        const auto send = [&](int col0, int row0, int col1, int row1) {
+            SMALL_RECT rect{static_cast<SHORT>(g_found.origin.X + col0),
+                            static_cast<SHORT>(g_found.origin.Y + row0),
+                            static_cast<SHORT>(g_found.origin.X + col1),
+                            static_cast<SHORT>(g_found.origin.Y + row1)};
+            WriteConsoleOutputW(out_, &sent_[0][0], {con::kCols, con::kRows},
+                                {static_cast<SHORT>(col0), static_cast<SHORT>(row0)}, &rect);
+        };
+        const auto w = static_cast<size_t>(width);
+        while (from < to) {
+            const int row = first_row + static_cast<int>(from / w);
+            const int col = first_col + static_cast<int>(from % w);
+            if (from % w != 0 || to - from < w) {
+                // Within one row: to its end or to `to`.
+                const size_t end = std::min(to, (from / w + 1) * w);
+                send(col, row, first_col + static_cast<int>((end - 1) % w), row);
+                from = end;
+            } else {
+                const size_t rows = (to - from) / w;
+                send(first_col, row, first_col + width - 1, row + static_cast<int>(rows) - 1);
+                from += rows * w;
+            }
+        }
+    }
+
+    // The screen row that console row `row` shows, and the console row of
+    // screen row `row` (row 24 of the screen, not shown in a window of 24
+    // rows, as row 23), both counted from 1.
+    int screen_row(int row) const {
+        return shown_rows_ < con::kRows && row == shown_rows_ ? con::kRows : row;
+    }
+    int console_row(int row) const {
+        const int at = con::terminal_row(row, shown_rows_);
+        return at == 0 ? con::kRows - 2 : at;
     }
 
     CHAR_INFO cell(int col, int row) const {
@@ -515,9 +595,9 @@ class WinConsole : public con::Console {
     }
 
     bool cells_changed() const {
-        for (int row = 1; row <= con::kRows; ++row) {
+        for (int row = 1; row <= shown_rows_; ++row) {
             for (int col = 1; col <= con::kCols; ++col) {
-                const CHAR_INFO want = cell(col, row);
+                const CHAR_INFO want = cell(col, screen_row(row));
                 const CHAR_INFO& have = sent_[row - 1][col - 1];
                 if (have.Char.UnicodeChar != want.Char.UnicodeChar ||
                     have.Attributes != want.Attributes) {
@@ -529,7 +609,7 @@ class WinConsole : public con::Console {
     }
 
     COORD cursor_place() const {
-        const int row = screen_.y() > con::kRows ? con::kRows : screen_.y();
+        const int row = console_row(screen_.y() > con::kRows ? con::kRows : screen_.y());
         return {static_cast<SHORT>(g_found.origin.X + screen_.x() - 1),
                 static_cast<SHORT>(g_found.origin.Y + row - 1)};
     }
@@ -576,6 +656,7 @@ class WinConsole : public con::Console {
         g_found.origin = top;
         sent_valid_ = false;
         cursor_valid_ = false;
+        last_attr_ = -1;
     }
 
     std::string name_;
@@ -585,7 +666,10 @@ class WinConsole : public con::Console {
     HANDLE out_ = INVALID_HANDLE_VALUE;
     std::deque<int> keys_;
     int64_t last_due_ns_ = 0;  // when the last pause was due to end
+    // What the console shows, by console row (the screen's rows as shown).
     CHAR_INFO sent_[con::kRows][con::kCols]{};
+    int shown_rows_ = con::kRows;
+    int last_attr_ = -1;  // the attribute of the last cell sent, -1: not known
     bool sent_valid_ = false;
     bool cursor_valid_ = false;
     bool cursor_shown_ = true;

@@ -1,11 +1,13 @@
 // The Windows console's pure parts: the PC key codes of console key events,
-// the attribute of a cell, and the text helpers around the console.
+// the attribute of a cell, the order of the calls that wine draws right,
+// and the text helpers around the console.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "console_order.h"
 #include "win_console.h"
 #include "wtext.h"
 
@@ -146,6 +148,31 @@ TEST(ConsoleText, Utf16RoundTrip) {
     const std::string s = "Kontakte über Email, Größe ═║█ €";
     EXPECT_EQ(win::to_utf8(win::to_utf16(s)), s);
     EXPECT_EQ(win::to_utf16("ü"), std::wstring(L"\u00fc"));
+}
+
+// Where a new call begins for wine: at light grey text on a background
+// other than black that follows another foreground on that background.
+TEST(ConsoleOrder, NewCallsAtLightGreyAfterAnotherColourOnItsBackground) {
+    const struct {
+        const char* what;
+        std::vector<WORD> attrs;
+        int before;
+        std::vector<size_t> entries;
+    } cases[] = {
+        {"white, grey, white on blue", {0x1F, 0x1F, 0x17, 0x17, 0x1F}, 0x1F, {2}},
+        {"grey first, after white on blue", {0x17, 0x1F}, 0x1F, {0}},
+        {"grey first, nothing known before", {0x17}, -1, {0}},
+        {"grey going on", {0x17, 0x17}, 0x17, {}},
+        {"after the entry cell", {0x17}, win::kGreyEntry, {}},
+        {"after another background", {0x17}, 0x3F, {}},
+        {"grey on black: the reset is right", {0x1F, 0x07, 0x0F, 0x07}, -1, {}},
+        {"a blank on blue between", {0x17, 0x11, 0x17}, 0x17, {2}},
+        {"on light grey itself", {0x70, 0x77}, 0x70, {1}},
+        {"nothing", {}, 0x1F, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(win::grey_entries(c.attrs, c.before), c.entries) << c.what;
+    }
 }
 
 }  // namespace

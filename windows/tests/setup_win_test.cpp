@@ -4,15 +4,23 @@
 // file and the files around it.
 #include <gtest/gtest.h>
 #include <windows.h>
+// (after windows.h, whose types they use)
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "args.h"
 #include "countfile.h"
+#include "countfile_write_win.h"
 #include "files.h"
+#include "info.h"
 #include "setup.h"
+#include "usage_win.h"
 #include "wtext.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +163,40 @@ TEST(SetupWin, DrawsOnceAndRefusesTheSecondTime) {
     EXPECT_EQ(read_file(dir / "leerbau.1"), drawn);
 }
 
+// The ways a Windows user asks for the help: both programs answer them, as
+// the first argument or a later one, and do nothing else (setup draws
+// nothing, the scanner opens no screen: with no console it would say so).
+TEST(SetupWin, SlashQuestionMarkAnswersWithTheHelpAndNothingElse) {
+    const struct {
+        const char* exe;
+        const char* name;
+        const char* usage;
+    } programs[] = {{"SETUP.EXE", "SETUP", win::kSetupUsage},
+                    {"SCANNER.EXE", "SCANNER", win::kScannerUsage}};
+    for (const auto& p : programs) {
+        const char* const ask[] = {p.name, "--help", nullptr};
+        const std::string help = as_redirected(info::answer(2, ask, p.name, p.usage).value());
+        EXPECT_EQ(help.find("leerbau-scanner "), std::string::npos) << "the Linux name";
+        for (const wchar_t* args : {L" /?", L" -?", L" /help", L" /HELP", L" /Help", L" -h /?",
+                                    L" x /help", L" --help"}) {
+            Dir dir;
+            write_file(dir / "leerbau.1", kDelivered);
+            Started s = start(bin_dir() / p.exe, dir.path(), args);
+            const Result r = finish(s);
+            const std::string what = std::string(p.exe) + win::to_utf8(args);
+            EXPECT_EQ(r.code, 0u) << what;
+            EXPECT_EQ(r.out, help) << what;
+            EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered) << what;
+            EXPECT_EQ(dir.names(), "leerbau.1") << what;
+        }
+    }
+    // Anything else is no question: setup runs.
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    Started s = start(bin_dir() / "SETUP.EXE", dir.path(), L" /?x -help ?");
+    EXPECT_EQ(finish(s).out, as_redirected(setup::kSucceeded));
+}
+
 // Count files that setup leaves as they are, with what it says.
 TEST(SetupWin, BadCountFilesAreLeftAsTheyWere) {
     const std::string huge = "99\n" + std::string(17 * 1024 * 1024, '7');
@@ -216,51 +258,194 @@ TEST(SetupWin, HardLinkIsNotWrittenThrough) {
     EXPECT_EQ(dir.names(), "leerbau.1 other");
 }
 
-// Another program holds the count file open and shares no deleting (an
-// editor, a backup program): it cannot be replaced.
+// Another program holds the count file open (an editor, a backup program)
+// and shares with others what `share` says (HOLD.EXE): setup reads it where
+// it may, never replaces it, and leaves no new file beside it, whether it
+// stops before the replacement (no writing shared) or at the replacement
+// itself, which fails (no deleting shared). Sharing nothing, it cannot
+// even be read, and setup says why.
 TEST(SetupWin, CountFileHeldByAnotherProgramIsNotWritten) {
+    const struct {
+        const wchar_t* share;
+        std::string_view message;
+        DWORD code;
+    } cases[] = {
+        {L"r", setup::kNotWritten, 1},
+        {L"rw", setup::kNotWritten, 1},
+        {L"-", countfile::kHeldMessage, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "sharing " + win::to_utf8(c.share);
+        Dir dir;
+        write_file(dir / "leerbau.1", kDelivered);
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        HANDLE in_read = nullptr;
+        HANDLE in_write = nullptr;
+        ASSERT_TRUE(CreatePipe(&in_read, &in_write, &sa, 0));
+        SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+        // HOLD.EXE reads its standard input; it lets go at the line sent below.
+        HANDLE out_read = nullptr;
+        HANDLE out_write = nullptr;
+        ASSERT_TRUE(CreatePipe(&out_read, &out_write, &sa, 0));
+        SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = in_read;
+        si.hStdOutput = out_write;
+        si.hStdError = out_write;
+        const fs::path hold = bin_dir().parent_path() / "tests" / "HOLD.EXE";
+        std::wstring cmd = L"\"" + hold.wstring() + L"\" leerbau.1 " + c.share;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(hold.c_str(), cmd.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW, nullptr, dir.path().c_str(), &si, &pi));
+        CloseHandle(in_read);
+        CloseHandle(out_write);
+        char buf[16] = {};
+        DWORD n = 0;
+        ReadFile(out_read, buf, sizeof buf - 1, &n, nullptr);
+        ASSERT_EQ(std::string(buf, 4), "held") << what;
+
+        const Result r = run_setup(dir);
+        EXPECT_EQ(r.code, c.code) << what;
+        EXPECT_EQ(r.out, as_redirected(c.message)) << what;
+        WriteFile(in_write, "\n", 1, &n, nullptr);
+        CloseHandle(in_write);
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        CloseHandle(out_read);
+        EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered) << what;
+        EXPECT_EQ(dir.names(), "leerbau.1") << what << ": no new file left behind";
+    }
+}
+
+// The new file is hidden and temporary while it is written, and neither
+// once it is the count file. Of the two, only those the file system keeps
+// are looked at: wine keeps none of them on a file of its own (its
+// hidden attribute is that of every name that begins with a dot) but the
+// one it can store in an extended attribute of the Unix file, hidden.
+TEST(SetupWin, NewFileIsHiddenAndTemporaryWhileWritten) {
     Dir dir;
     write_file(dir / "leerbau.1", kDelivered);
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE in_read = nullptr;
-    HANDLE in_write = nullptr;
-    ASSERT_TRUE(CreatePipe(&in_read, &in_write, &sa, 0));
-    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-    // HOLD.EXE reads its standard input; it lets go at the line sent below.
-    HANDLE out_read = nullptr;
-    HANDLE out_write = nullptr;
-    ASSERT_TRUE(CreatePipe(&out_read, &out_write, &sa, 0));
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in_read;
-    si.hStdOutput = out_write;
-    si.hStdError = out_write;
-    const fs::path hold = bin_dir().parent_path() / "tests" / "HOLD.EXE";
-    std::wstring cmd = L"\"" + hold.wstring() + L"\" leerbau.1";
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(hold.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                               nullptr, dir.path().c_str(), &si, &pi));
-    CloseHandle(in_read);
-    CloseHandle(out_write);
-    char buf[16] = {};
-    DWORD n = 0;
-    ReadFile(out_read, buf, sizeof buf - 1, &n, nullptr);
-    ASSERT_EQ(std::string(buf, 4), "held");
+    constexpr DWORD kHiddenTemporary = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+    const HANDLE probe = CreateFileW((dir / "probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     kHiddenTemporary, nullptr);
+    ASSERT_NE(probe, INVALID_HANDLE_VALUE);
+    CloseHandle(probe);
+    const DWORD kept = GetFileAttributesW((dir / "probe").c_str()) & kHiddenTemporary;
+    DeleteFileW((dir / "probe").c_str());
+    std::printf("the file system keeps of hidden and temporary: %lx\n", kept);
+    wchar_t cwd[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    SetCurrentDirectoryW(dir.path().c_str());
+    DWORD while_written = 0;
+    const auto r = countfile::replace_here(
+        "7\n", nullptr, false, 1000,
+        [&](const std::wstring& name) { while_written = GetFileAttributesW(name.c_str()); });
+    SetCurrentDirectoryW(cwd);
+    EXPECT_EQ(r.outcome, countfile::Replaced::Yes);
+    EXPECT_EQ(while_written & kept, kept) << std::hex << while_written;
+    EXPECT_NE(while_written & FILE_ATTRIBUTE_HIDDEN, 0u) << std::hex << while_written;
+    const DWORD after = GetFileAttributesW((dir / "leerbau.1").c_str());
+    EXPECT_EQ(after & kHiddenTemporary, 0u) << std::hex << after;
+    EXPECT_EQ(dir.names(), "leerbau.1");
+    EXPECT_EQ(read_file(dir / "leerbau.1"), "7\n");
+}
+
+// What a setup killed while writing left (a new file of its own name) goes
+// at the next run, whatever that run finds; names that are not its own, a
+// folder and a read-only file stay.
+TEST(SetupWin, LeftoversOfItsOwnNamesGoAtTheNextRun) {
+    const char* const leftovers[] = {".leerbau.1.neu-abcdefgh", ".leerbau.1.neu-0123z9ab"};
+    const char* const others[] = {".leerbau.1.neu-abc", ".leerbau.1.neu-abcdefghi",
+                                  ".leerbau.1.neu-QRSTUVWX", "leerbau.1.neu-abcdefgh",
+                                  ".leerbau.1.neu-abcd.fgh"};
+    for (const std::string& count : {kDelivered, std::string("5\n")}) {
+        Dir dir;
+        write_file(dir / "leerbau.1", count);
+        for (const char* name : leftovers) {
+            write_file(dir / name, "3\n");
+            SetFileAttributesW((dir / name).c_str(),
+                               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY);
+        }
+        for (const char* name : others) write_file(dir / name, "mine");
+        fs::create_directory(dir / ".leerbau.1.neu-dddddddd");
+        write_file(dir / ".leerbau.1.neu-rrrrrrrr", "mine");
+        SetFileAttributesW((dir / ".leerbau.1.neu-rrrrrrrr").c_str(), FILE_ATTRIBUTE_READONLY);
+
+        const Result r = run_setup(dir);
+        EXPECT_EQ(r.code, 0u) << count;
+        EXPECT_EQ(dir.names(),
+                  ".leerbau.1.neu-QRSTUVWX .leerbau.1.neu-abc .leerbau.1.neu-abcd.fgh "
+                  ".leerbau.1.neu-abcdefghi .leerbau.1.neu-dddddddd .leerbau.1.neu-rrrrrrrr "
+                  "leerbau.1 leerbau.1.neu-abcdefgh")
+            << count;
+        for (const char* name : others) EXPECT_EQ(read_file(dir / name), "mine") << name;
+    }
+}
+
+// The access list of a file as SDDL, or "(none)".
+std::string dacl_of(const fs::path& p) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoW(p.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS) {
+        return "(none)";
+    }
+    LPWSTR text = nullptr;
+    std::string out = "(none)";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        out = win::to_utf8(text);
+        LocalFree(text);
+    }
+    LocalFree(sd);
+    return out;
+}
+
+// The new count file gets the old one's access list: here one that lets
+// only its owner and the system in. A new file of setup's own would let
+// everyone read.
+TEST(SetupWin, TheAccessListGoesOverToTheNewFile) {
+    Dir dir;
+    write_file(dir / "leerbau.1", kDelivered);
+    std::wstring name = (dir / "leerbau.1").wstring();
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR owner_sd = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    &owner, nullptr, nullptr, nullptr, &owner_sd),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LPWSTR owner_text = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(owner, &owner_text));
+    const std::wstring sddl = L"D:P(A;;FA;;;SY)(A;;FA;;;" + std::wstring(owner_text) + L")";
+    LocalFree(owner_text);
+    LocalFree(owner_sd);
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                     &sd, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
+    const DWORD set =
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+    LocalFree(sd);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string before = dacl_of(dir / "leerbau.1");
+    if (before.find(";;;WD)") != std::string::npos) {
+        // Wine in a folder that others may enter: it gives the file bits
+        // for others, and the list it makes up lets everyone read. The
+        // test of the console (ACL.EXE) looks at the copy in a folder of
+        // mode 0700, where wine keeps the list closed.
+        GTEST_SKIP() << "the list set is not kept: " << before;
+    }
 
     const Result r = run_setup(dir);
-    EXPECT_EQ(r.code, 1u);
-    EXPECT_EQ(r.out, as_redirected(setup::kNotWritten));
-    EXPECT_EQ(read_file(dir / "leerbau.1"), kDelivered);
-    EXPECT_EQ(dir.names(), "leerbau.1");  // and no new file left behind
-
-    WriteFile(in_write, "\n", 1, &n, nullptr);
-    CloseHandle(in_write);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    CloseHandle(out_read);
+    EXPECT_EQ(r.out, as_redirected(setup::kSucceeded));
+    expect_drawn(read_file(dir / "leerbau.1"));
+    EXPECT_EQ(dacl_of(dir / "leerbau.1"), before);
 }
 
 TEST(SetupWin, OldProgramIsDeletedAndAUsersTempFileKept) {
