@@ -22,6 +22,7 @@
 
 #include "cp437.h"
 #include "render.h"
+#include "run_program.h"
 #include "scanner.h"
 #include "scripted.h"
 // Last: its macros (getch, clear, ...) would rename the console's functions.
@@ -31,11 +32,9 @@ namespace {
 
 // The menu as the scanner leaves it, waiting for a key.
 con::Screen menu_screen() {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("curses-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const testutil::TempDir dir;
     const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    std::filesystem::current_path(dir.path());
     std::ofstream("leerbau.1") << "7\n";
     con::ScriptedConsole console;
     con::install(&console);
@@ -48,7 +47,6 @@ con::Screen menu_screen() {
     }
     con::Screen s = console.screen();
     std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
     return s;
 }
 
@@ -58,6 +56,7 @@ constexpr int kXterm[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 
 long curses_bytes(const con::Screen& s, const char* term) {
     std::FILE* out = std::tmpfile();
+    // system path: read only: ncurses wants an input stream.
     std::FILE* in = std::fopen("/dev/null", "r");
     SCREEN* scr = newterm(term, out, in);
     if (scr == nullptr) return -1;

@@ -32,6 +32,7 @@
 
 #include "child.h"
 #include "pty_session.h"
+#include "run_program.h"
 #include "vt_screen.h"
 #include "walk.h"
 
@@ -48,6 +49,7 @@ std::string slurp(const std::string& path) {
 
 // CPU seconds (user and system) of process `pid` so far.
 double cpu_of(pid_t pid) {
+    // system path: read only: the scanner's figures from the kernel.
     const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
     const size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return 0;
@@ -64,6 +66,7 @@ double cpu_of(pid_t pid) {
 // Voluntary plus forced context switches of `pid`: each return from a sleep
 // is one voluntary switch, so their rate bounds the wake-ups from above.
 long switches_of(pid_t pid) {
+    // system path: read only: the scanner's figures from the kernel.
     std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     long total = 0;
@@ -77,6 +80,7 @@ long switches_of(pid_t pid) {
 
 // Peak resident memory of a running process, in KiB.
 long peak_kib_of(pid_t pid) {
+    // system path: read only: the scanner's figures from the kernel.
     std::istringstream in(slurp("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(in, line)) {
@@ -311,9 +315,9 @@ int main(int argc, char** argv) {
     }
     bin = std::filesystem::absolute(bin).string();
 
-    char tmpl[] = "/tmp/scanner-bench-XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    if (!dir) return 1;
+    const testutil::TempDir folder;
+    if (folder.path().empty()) return 1;
+    const char* dir = folder.path().c_str();
     std::ofstream(std::string(dir) + "/leerbau.1") << "7\n";
 
     bench_first_screens(bin, dir);
@@ -426,6 +430,7 @@ int main(int argc, char** argv) {
         double each[2];
         for (double& w : each) {
             const double a = now_s();
+            // system path: read only: the walk the scanner makes of "/" at every scan.
             con::walk_tree("/", con::WalkLimits{});
             w = now_s() - a;
         }
@@ -433,6 +438,5 @@ int main(int argc, char** argv) {
                     each[0], each[1]);
     }
     bench_setup(setup_bin, dir);
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "decoys.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "scan_progress.h"
@@ -375,7 +376,7 @@ TEST_F(Scanner, FarewellIntoABrokenPipe) {
 // says so.
 TEST_F(Scanner, FarewellOnAFullDisk) {
     auto o = opts();
-    o.stdout_path = "/dev/full";
+    o.stdout_path = testutil::full_device();
     PtySession s(SCANNER_BIN, {}, o);
     ASSERT_TRUE(s.wait_for("ilfe", 5));
     s.type("a\r");

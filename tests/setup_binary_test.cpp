@@ -269,6 +269,7 @@ Running start_setup(const fs::path& dir, bool stderr_closed) {
 
 std::string fd_target(pid_t pid, int fd) {
     std::error_code ec;
+    // system path: read only: where the child's descriptor points.
     return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
 }
 
@@ -334,8 +335,10 @@ TEST(SetupLock, HeldByAnotherProgram) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_GE(after_s, 0.8) << "said before it had waited about a second";
         EXPECT_EQ(setup.text, waiting);
-        EXPECT_EQ(fd_target(setup.pid, 2), "/dev/null")
-            << "standard error must be /dev/null, not a file setup opened";
+        // system path: compared only; where it was closed, setup opens it itself.
+        const fs::path null = c.stderr_closed ? fs::path("/dev/null") : testutil::null_device();
+        EXPECT_EQ(fd_target(setup.pid, 2), null)
+            << "standard error must be the null device, not a file setup opened";
 
         if (c.ctrl_c) {
             ::kill(setup.pid, SIGINT);
@@ -375,6 +378,7 @@ TEST(ClosedStandardStreams, ScannerStandardErrorIsNotTheTerminal) {
     o.stderr_closed = true;
     testutil::PtySession s(SCANNER_BIN, {"-h"}, o);
     EXPECT_TRUE(s.wait_for("tarten", 10)) << "no menu";
+    // system path: compared with what the scanner opened itself.
     EXPECT_EQ(fd_target(s.pid(), 2), "/dev/null");
     s.signal(SIGTERM);
     s.wait_exit(10);
@@ -406,7 +410,7 @@ TEST_F(SetupBinary, MessageToAFullDisk) {
     testutil::Child child;
     child.argv = {SETUP_BIN};
     child.dir = dir_.path();
-    child.fds[1] = "/dev/full";
+    child.fds[1] = testutil::full_device();
     child.fds[2] = logs.path() / "err";
     EXPECT_EQ(testutil::run_child(child), 0);
     EXPECT_EQ(read_file(logs.path() / "err"),

@@ -31,6 +31,7 @@ using said::kNotSetUp;
 using said::kOk;
 
 std::string strace_path() {
+    // system path: strace is looked for and run there, never written.
     for (const char* p : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
         if (::access(p, X_OK) == 0) return p;
     }
@@ -167,8 +168,8 @@ TEST_F(SetupUnderStrace, KilledAtEachSystemCallOfTheWrite) {
     // it draws where the old file stayed, and refuses where the new one is
     // in place. The lock of the killed run is gone with it.
     for (auto& k : kills) {
-        k.next_setup =
-            testutil::spawn(setup_child(k.dir.path(), {"-o", "/dev/null"}, k.dir.path() / ".out"));
+        k.next_setup = testutil::spawn(
+            setup_child(k.dir.path(), {"-o", testutil::null_device()}, k.dir.path() / ".out"));
     }
     for (auto& k : kills) {
         SCOPED_TRACE("then setup, after a kill at " + k.call);
@@ -191,11 +192,12 @@ TEST_F(SetupUnderStrace, NoLocksIsNoReasonToStop) {
         testutil::TempDir dir;
         write_file(dir.path() / countfile::kName, kOld);
         const fs::path out = dir.path() / ".out";
-        EXPECT_EQ(testutil::run_child(setup_child(dir.path(),
-                                                  {"-o", "/dev/null", "-e", "trace=flock", "-e",
-                                                   std::string("inject=flock:error=") + err},
-                                                  out)),
-                  0);
+        EXPECT_EQ(
+            testutil::run_child(setup_child(dir.path(),
+                                            {"-o", testutil::null_device(), "-e", "trace=flock",
+                                             "-e", std::string("inject=flock:error=") + err},
+                                            out)),
+            0);
         EXPECT_EQ(read_file(out), kOk);
         EXPECT_TRUE(is_new_content(read_file(dir.path() / countfile::kName)));
     }
@@ -217,7 +219,7 @@ TEST_F(SetupUnderStrace, TwoReleasedTogetherDrawOnce) {
         write_file(dir.path() / countfile::kName, kOld);
         const std::vector<std::string> hold = {
             "-o",
-            "/dev/null",
+            testutil::null_device(),
             "-e",
             "trace=rename,renameat,renameat2",
             "-e",

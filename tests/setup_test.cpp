@@ -32,6 +32,7 @@
 
 #include "countfile.h"
 #include "countfile_write.h"
+#include "decoys.h"
 #include "file_attrs.h"
 #include "messages.h"
 #include "rand15.h"
@@ -598,7 +599,7 @@ TEST_F(SetupRun, ReplacedWithTheOldPermissions) {
 // all (inotify sees every open of the node behind the name), as some
 // devices act on the open alone.
 TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
-    enum Kind { Fifo, LinkToFifo, Device, LinkToDevice, LinkToDevNull, Directory, Socket };
+    enum Kind { Fifo, LinkToFifo, Device, LinkToDevice, LinkToNullElsewhere, Directory, Socket };
     const struct {
         const char* what;
         Kind kind;
@@ -607,7 +608,7 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
         {"a symbolic link to a FIFO", LinkToFifo},
         {"a character device", Device},
         {"a symbolic link to a character device", LinkToDevice},
-        {"a symbolic link to /dev/null", LinkToDevNull},
+        {"an absolute link to a null device in another folder", LinkToNullElsewhere},
         {"a directory", Directory},
         {"a socket", Socket},
     };
@@ -623,7 +624,8 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
             ASSERT_EQ(::close(dirfd_), 0);
             dirfd_ = ::open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
             ASSERT_GE(dirfd_, 0);
-            const fs::path node =
+            testutil::TempDir elsewhere;
+            fs::path node =
                 d.path() / (k.kind == LinkToFifo || k.kind == LinkToDevice ? "node" : name);
             const fs::path named = d.path() / name;
             int sock = -1;
@@ -640,8 +642,11 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
                         continue;
                     }
                     break;
-                case LinkToDevNull:
-                    fs::create_symlink("/dev/null", named);
+                case LinkToNullElsewhere:
+                    // The null device's stand-in: a followed link opens a
+                    // node of the test's own, never the machine's.
+                    node = testutil::decoy_device(elsewhere.path(), "null", 3);
+                    fs::create_symlink(node, named);
                     break;
                 case Directory:
                     fs::create_directory(named);
@@ -658,7 +663,8 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
                 }
             }
             if (k.kind == LinkToFifo || k.kind == LinkToDevice) fs::create_symlink("node", named);
-            const bool watched = k.kind != LinkToDevNull && k.kind != Socket;
+            const bool watched = k.kind != Socket && (k.kind != LinkToNullElsewhere ||
+                                                      node.parent_path() == elsewhere.path());
             const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             ASSERT_GE(in, 0);
             if (watched) {
@@ -913,6 +919,7 @@ TEST_F(SetupRun, AclAndAttributesKept) {
 // FAT stick in use) has nothing to copy, which is no failure: else setup
 // would refuse to write there at all.
 TEST(FileAttrs, NothingToCopyFromAFileSystemWithout) {
+    // system path: read only: this process's own status.
     const int from = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(from, 0);
     const testutil::TempDir dir;

@@ -194,12 +194,14 @@ class PtySession {
         const char* name = ttyname(slave_);
         if (name == nullptr) return -1;
         int n = 0;
+        // system path: read only: where the child's descriptors point.
         const std::string dir = "/proc/" + std::to_string(pid_) + "/fd/";
         for (int fd = 0; fd < 1024; ++fd) {
             char target[256];
             const std::string link = dir + std::to_string(fd);
             const ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
             const std::string to(target, static_cast<size_t>(std::max<ssize_t>(len, 0)));
+            // system path: a name compared, nothing opened.
             if (to == name || to == "/dev/tty") ++n;
         }
         return n;
