@@ -51,6 +51,8 @@ class PtySession {
         int max_fds = 0;
         // Standard error closed, as a program may be started.
         bool stderr_closed = false;
+        // Typed on the terminal before the program starts.
+        std::string typed_ahead;
         // Run in the child, on the pty, instead of `bin` (a benchmark's
         // console code in-process); its result is the exit code.
         std::function<int()> body;
@@ -66,6 +68,10 @@ class PtySession {
         int out_pipe[2] = {-1, -1};
         if (o.stdout_to_pipe && pipe(out_pipe) != 0) return;
         tcgetattr(slave_, &initial_);
+        if (!o.typed_ahead.empty() &&
+            ::write(master_, o.typed_ahead.data(), o.typed_ahead.size()) !=
+                static_cast<ssize_t>(o.typed_ahead.size()))
+            return;
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
