@@ -444,9 +444,9 @@ class TerminalConsole : public Console {
         const auto lines = size_notice(term_cols_, term_rows_);
         int row = 1;
         for (const auto& l : lines) {
-            char pos[16];
-            std::snprintf(pos, sizeof pos, "\x1b[%d;1H", row++);
-            out_ += pos;
+            out_ += "\x1b[";
+            out_ += std::to_string(row++);
+            out_ += ";1H";
             out_ += text::for_locale(l);
         }
         notice_rows_ = static_cast<int>(lines.size());

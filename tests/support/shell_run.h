@@ -28,7 +28,10 @@ inline Shell sh(const std::string& cmd) {
 
 // A path quoted for the shell (the tests' paths hold no quote).
 inline std::string q(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 inline bool have(const char* cmd) {
