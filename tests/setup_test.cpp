@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "countfile.h"
+#include "countfile_posix.h"
 #include "countfile_write.h"
 #include "decoys.h"
 #include "file_attrs.h"
