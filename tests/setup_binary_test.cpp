@@ -403,20 +403,42 @@ TEST_F(SetupBinary, ScannerAcceptsWhatSetupWrote) {
     EXPECT_EQ(after.out.find("LEERBAU.1"), std::string::npos) << after.out;
 }
 
-// Standard output on a full disk: the count is written all the same, the
-// exit code says so, and the lost message is told on standard error.
-TEST_F(SetupBinary, MessageToAFullDisk) {
-    testutil::TempDir logs;
-    testutil::Child child;
-    child.argv = {SETUP_BIN};
-    child.dir = dir_.path();
-    child.fds[1] = testutil::full_device();
-    child.fds[2] = logs.path() / "err";
-    EXPECT_EQ(testutil::run_child(child), 0);
-    EXPECT_EQ(read_file(logs.path() / "err"),
-              "setup: Fehler beim Schreiben: No space left on device\n");
-    const std::string written = read_file(count_file());
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+// Standard output on a full disk, or a pipe whose reader has gone (no
+// SIGPIPE ends setup after its work): the count is written all the same,
+// the exit code says so, and the lost message is told on standard error.
+TEST_F(SetupBinary, MessageNotWritten) {
+    const struct {
+        const char* name;
+        bool broken_pipe;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", false, "No space left on device"},
+        {"a pipe nobody reads", true, "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(count_file(), "99\n");
+        testutil::TempDir logs;
+        testutil::Child child;
+        child.argv = {SETUP_BIN};
+        child.dir = dir_.path();
+        child.fds[2] = logs.path() / "err";
+        child.default_signals = {SIGPIPE};  // as a shell starts it
+        int p[2] = {-1, -1};
+        if (c.broken_pipe) {
+            ASSERT_EQ(::pipe(p), 0);
+            ::close(p[0]);
+            child.fd_from[1] = p[1];
+        } else {
+            child.fds[1] = testutil::full_device();
+        }
+        EXPECT_EQ(testutil::run_child(child), 0);
+        if (p[1] >= 0) ::close(p[1]);
+        EXPECT_EQ(read_file(logs.path() / "err"),
+                  std::string("setup: Fehler beim Schreiben: ") + c.reason + "\n");
+        const std::string written = read_file(count_file());
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+    }
 }
 
 // Started with standard descriptors closed, as some service managers and

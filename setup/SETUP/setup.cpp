@@ -170,13 +170,16 @@ void sleep_ms(int ms) {
 
 int main() {
     // A file-size limit makes a write fail with EFBIG, the count file's as
-    // well as a message's to a file, instead of ending the run by SIGXFSZ.
-    // sigaction, not signal(): glibc's signal() in a strict POSIX build is
-    // a GNU call of its own (__sysv_signal).
+    // well as a message's to a file, instead of ending the run by SIGXFSZ;
+    // a reader of the messages that has gone makes it fail with EPIPE
+    // instead of SIGPIPE. Either is told, and the exit code still says what
+    // became of the count file. sigaction, not signal(): glibc's signal() in
+    // a strict POSIX build is a GNU call of its own (__sysv_signal).
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     Options o;
     o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
     return run(o);
