@@ -230,6 +230,27 @@ TEST_F(Scanner, HeldOutputThenTermAtTheDescriptorLimit) {
     EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
 }
 
+// No descriptor left for the terminal: the reason is told in German, as
+// the rest of the line is. The limit is the smallest at which the count
+// file still opens (the sanitizer build needs one more of its own).
+TEST_F(Scanner, NoTerminalForWantOfDescriptorsIsToldInGerman) {
+    const std::string said = "scanner: kein Terminal vorhanden: ";
+    bool seen = false;
+    for (int limit = 4; limit <= 8 && !seen; ++limit) {
+        auto o = opts();
+        o.max_fds = limit;
+        PtySession s(SCANNER_BIN, {}, o);
+        ASSERT_TRUE(s.wait_exit(5.0));
+        const size_t at = s.output().find(said);
+        if (at == std::string::npos) continue;
+        seen = true;
+        EXPECT_EQ(s.output().substr(at), said + "zu viele offene Dateien\r\n");
+        ASSERT_TRUE(WIFEXITED(s.status())) << s.status();
+        EXPECT_EQ(WEXITSTATUS(s.status()), 1);
+    }
+    EXPECT_TRUE(seen) << "no limit left the terminal unopened";
+}
+
 // Mouse tracking left on by a program that crashed: clicks on the menu in
 // every encoding, with payloads that read as "a" and Enter, run nothing.
 TEST_F(Scanner, MouseClicksAtTheMenuAreNoKeys) {
@@ -367,8 +388,8 @@ TEST_F(Scanner, FarewellNotWritten) {
         bool broken_pipe;
         const char* reason;
     } cases[] = {
-        {"a full disk", false, "No space left on device"},
-        {"a pipe nobody reads", true, "Broken pipe"},
+        {"a full disk", false, "kein Platz mehr auf dem Datenträger"},
+        {"a pipe nobody reads", true, "der Empfänger liest nicht mehr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -149,8 +149,7 @@ TEST_F(SetupBinary, FileSizeLimit) {
 // setup says so once on standard error and ends with the exit code that
 // tells what became of the count file, never by SIGXFSZ.
 TEST(SetupFileSizeLimit, MessageToAFileBeyondTheLimit) {
-    const std::string too_large =
-        "setup: Fehler beim Schreiben: " + std::string(std::strerror(EFBIG)) + "\n";
+    const std::string too_large = "setup: Fehler beim Schreiben: Datei zu groß\n";
     const struct {
         const char* what;
         rlim_t limit;
@@ -412,8 +411,8 @@ TEST_F(SetupBinary, MessageNotWritten) {
         bool broken_pipe;
         const char* reason;
     } cases[] = {
-        {"a full disk", false, "No space left on device"},
-        {"a pipe nobody reads", true, "Broken pipe"},
+        {"a full disk", false, "kein Platz mehr auf dem Datenträger"},
+        {"a pipe nobody reads", true, "der Empfänger liest nicht mehr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

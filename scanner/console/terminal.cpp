@@ -39,6 +39,7 @@
 #include "out.h"
 #include "pacing.h"
 #include "platform.h"
+#include "reason.h"
 #include "render.h"
 #include "sys.h"
 #include "term_check.h"
@@ -84,7 +85,11 @@ timespec to_timespec(int64_t ns) {
 
 [[noreturn]] void no_terminal(const std::string& program, int err) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: kein Terminal vorhanden: %s\n", program.c_str(), std::strerror(err));
+    std::string line = program;
+    line += ": kein Terminal vorhanden: ";
+    line += reason::german(err);
+    line += '\n';
+    std::fputs(text::for_locale(line).c_str(), stderr);
     std::exit(kExitNoTerminal);
 }
 
