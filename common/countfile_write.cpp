@@ -81,11 +81,17 @@ class EndSignalsHeld {
     sigset_t old_{};
 };
 
+constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomLetters = 8;
+
+std::string new_file_prefix() {
+    return std::string(".") + kName + ".neu-";
+}
+
 // Eight random letters and digits after the prefix. The randomness only
 // makes a clash with a leftover unlikely; O_EXCL makes one harmless.
 std::string new_file_name() {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[8];
+    unsigned char bytes[kRandomLetters];
     if (::getentropy(bytes, sizeof bytes) != 0) {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
@@ -94,7 +100,7 @@ std::string new_file_name() {
         for (size_t i = 0; i < sizeof bytes; ++i)
             bytes[i] = static_cast<unsigned char>(mix >> (i * 5));
     }
-    std::string name = std::string(".") + kName + ".neu-";
+    std::string name = new_file_prefix();
     for (const unsigned char b : bytes) name += kChars[b % (sizeof kChars - 1)];
     return name;
 }
@@ -130,6 +136,16 @@ bool keep_owner_and_group(int fd, const struct stat& old) {
 
 const Io& system_io() {
     return kSystemIo;
+}
+
+bool is_new_file_name(std::string_view name) {
+    const std::string prefix = new_file_prefix();
+    if (name.size() != prefix.size() + kRandomLetters || !name.starts_with(prefix)) return false;
+    const std::string_view letters(kChars, sizeof kChars - 1);
+    for (const char c : name.substr(prefix.size())) {
+        if (letters.find(c) == std::string_view::npos) return false;
+    }
+    return true;
 }
 
 ReplaceResult replace(int dir, std::string_view content, int old_fd, const struct stat& old,

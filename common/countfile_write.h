@@ -62,4 +62,8 @@ struct ReplaceResult {
 ReplaceResult replace(int dir, std::string_view content, int old_fd, const struct stat& old,
                       const Io& io = system_io());
 
+// Whether `name` is of the form replace() gives its new files
+// (".leerbau.1.neu-" and eight letters or digits).
+bool is_new_file_name(std::string_view name);
+
 }  // namespace countfile

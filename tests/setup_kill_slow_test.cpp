@@ -16,6 +16,7 @@
 
 #include "child.h"
 #include "countfile.h"
+#include "countfile_write.h"
 #include "messages.h"
 #include "run_program.h"
 
@@ -157,10 +158,10 @@ TEST_F(SetupUnderStrace, KilledAtEachSystemCallOfTheWrite) {
             EXPECT_EQ(scan.out, kNotSetUp);
         }
         // Nothing but the count file, and at most the new file of the
-        // killed run, under its own name.
+        // killed run, under its own name (until the next setup).
         for (const auto& e : fs::directory_iterator(k.dir.path())) {
             const std::string n = e.path().filename();
-            EXPECT_TRUE(n == countfile::kName || n.rfind(".leerbau.1.neu-", 0) == 0) << n;
+            EXPECT_TRUE(n == countfile::kName || countfile::is_new_file_name(n)) << n;
         }
     }
 
@@ -180,6 +181,12 @@ TEST_F(SetupUnderStrace, KilledAtEachSystemCallOfTheWrite) {
         EXPECT_TRUE(is_new_content(now));
         if (k.was_new) {
             EXPECT_EQ(now, before);
+        }
+        // And nothing is left beside the count file (and the test's own
+        // record of what setup said).
+        for (const auto& e : fs::directory_iterator(k.dir.path())) {
+            const std::string n = e.path().filename();
+            EXPECT_TRUE(n == countfile::kName || n == ".out") << n << " left behind";
         }
     }
 }

@@ -536,6 +536,41 @@ TEST_F(SetupRun, NewFileSwappedBeforeTheRename) {
     }
 }
 
+// What a setup killed between making its new file and renaming it left
+// behind is removed by the next one, under the lock, whatever that one
+// then does; nothing else is: not a name only like it, not a link, a
+// directory, a file with further names or another user's file of that form.
+TEST_F(SetupRun, LeftoversOfAKilledRunRemoved) {
+    const char* leftover = ".leerbau.1.neu-k7q2x9a0";
+    const std::vector<std::string> kept = {".leerbau.1.neu-abc",      ".leerbau.1.neu-ABCDEFGH",
+                                           "leerbau.1.neu-abcdefgh",  ".leerbau.1.neu-link0000",
+                                           ".leerbau.1.neu-dir00000", ".leerbau.1.neu-hard0000",
+                                           ".leerbau.1.neu-nobody00"};
+    for (const char* first : {"99\n", "7\n"}) {
+        SCOPED_TRACE(std::string("count file ") + first);
+        write_file(at(countfile::kName), first);
+        write_file(at(leftover), "1\n2\n");
+        for (size_t i = 0; i < 3; ++i) write_file(at(kept[i].c_str()), "x");
+        write_file(at(kDecoy), kDecoyText);
+        fs::create_symlink(kDecoy, at(kept[3].c_str()));
+        fs::create_directory(at(kept[4].c_str()));
+        fs::create_hard_link(at(kDecoy), at(kept[5].c_str()));
+        write_file(at(kept[6].c_str()), "x");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(at(kept[6].c_str()).c_str(), 65534, 65534), 0);  // nobody
+        }
+
+        run();
+        EXPECT_EQ(out, first[0] == '9' ? kOk : kDone);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(at(leftover)))) << "the leftover stays";
+        for (const auto& k : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(at(k.c_str())))) << k;
+        EXPECT_EQ(read_file(at(kDecoy)), kDecoyText);
+        for (const auto& e : fs::directory_iterator(dir_.path())) {
+            if (e.path().filename() != countfile::kName) fs::remove_all(e.path());
+        }
+    }
+}
+
 // Ctrl-C, TERM, HUP and QUIT that come while the new file exists take
 // effect once it has taken the old one's place, so none of them leaves it
 // behind; until then nothing is said.
