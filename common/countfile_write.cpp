@@ -1,6 +1,13 @@
 #include "countfile_write.h"
 
 #include <fcntl.h>
+// The Linux build (not the POSIX-only one, which has no _GNU_SOURCE, nor the
+// page) can ask the directory for its append-only flag.
+#if defined(__linux__) && defined(_GNU_SOURCE) && !defined(__EMSCRIPTEN__)
+#define LEERBAU_DIR_FLAGS 1
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #if __has_include(<sys/random.h>)
 #include <sys/random.h>  // getentropy, on glibc and macOS
 #endif
@@ -114,6 +121,20 @@ bool flush_unsupported(int err) {
     return err == EINVAL || err == ENOTSUP;
 }
 
+// Whether the directory keeps every name it holds: append-only (chattr +a)
+// or immutable, a new file could be made there but neither renamed over the
+// count file nor removed again, and so would stay for good. Only the Linux
+// build can tell; elsewhere such a directory leaves the new file behind.
+bool names_are_fixed([[maybe_unused]] int dir_fd) {
+#ifdef LEERBAU_DIR_FLAGS
+    int flags = 0;
+    return ::ioctl(dir_fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+#else
+    return false;
+#endif
+}
+
 // The group bits allow something the bits for everyone else do not.
 bool group_has_more(mode_t mode) {
     return ((mode >> 3) & 07 & ~mode) != 0;
@@ -156,6 +177,10 @@ ReplaceResult replace(int dir, std::string_view content, int old_fd, const struc
     const UniqueFd dir_fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir_fd.get() < 0) {
         result.error = errno;
+        return result;
+    }
+    if (names_are_fixed(dir_fd.get())) {
+        result.error = EPERM;
         return result;
     }
     const EndSignalsHeld held;

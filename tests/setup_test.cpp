@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +37,7 @@
 #include "decoys.h"
 #include "file_attrs.h"
 #include "messages.h"
+#include "own_fs.h"
 #include "rand15.h"
 #include "run_program.h"
 #include "shell_run.h"
@@ -569,6 +572,37 @@ TEST_F(SetupRun, LeftoversOfAKilledRunRemoved) {
             if (e.path().filename() != countfile::kName) fs::remove_all(e.path());
         }
     }
+}
+
+// A directory that keeps every name (append-only, chattr +a): a new file
+// could be made but neither renamed nor removed, so none is made and the
+// count file stays as it was. On a tmpfs of the test's own, in a mount
+// namespace of its own, as the flag needs root on a shared file system.
+TEST_F(SetupRun, AppendOnlyDirectoryGetsNoNewFile) {
+    const fs::path own = dir_.path() / "own";
+    fs::create_directory(own);
+    testutil::Tmpfs fs_of_its_own(own);
+    if (!fs_of_its_own.ok()) GTEST_SKIP() << fs_of_its_own.why();
+    write_file(own / countfile::kName, "99\n");
+    int d = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(d, 0);
+    int flags = 0;
+    ASSERT_EQ(::ioctl(d, FS_IOC_GETFLAGS, &flags), 0) << std::strerror(errno);
+    flags |= FS_APPEND_FL;
+    ASSERT_EQ(::ioctl(d, FS_IOC_SETFLAGS, &flags), 0) << std::strerror(errno);
+    std::swap(d, dirfd_);
+    EXPECT_EQ(run(), setup::kExitNotWritten);
+    std::swap(d, dirfd_);
+    EXPECT_EQ(out, said::kNotWritten);
+    EXPECT_EQ(read_file(own / countfile::kName), "99\n");
+#ifndef LEERBAU_POSIX_ONLY  // POSIX has no way to ask for the flag
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(own)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{countfile::kName});
+#endif
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(d, FS_IOC_SETFLAGS, &flags);
+    ::close(d);
 }
 
 // Ctrl-C, TERM, HUP and QUIT that come while the new file exists take
