@@ -11,12 +11,16 @@
 #if __has_include(<sys/random.h>)
 #include <sys/random.h>  // getentropy, on glibc and macOS
 #endif
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "countfile.h"
 #include "file_attrs.h"
@@ -140,6 +144,33 @@ bool group_has_more(mode_t mode) {
     return ((mode >> 3) & 07 & ~mode) != 0;
 }
 
+// Whether user `uid` is in group `gid`, as far as the user and group
+// databases tell; nullopt for a user they do not know.
+std::optional<bool> in_group(uid_t uid, gid_t gid) {
+    const passwd* pw = ::getpwuid(uid);
+    if (pw == nullptr) return std::nullopt;
+    if (pw->pw_gid == gid) return true;
+    const std::string name = pw->pw_name;
+    const group* gr = ::getgrgid(gid);
+    if (gr == nullptr) return false;
+    for (char** m = gr->gr_mem; *m != nullptr; ++m) {
+        if (name == *m) return true;
+    }
+    return false;
+}
+
+// The old owner, if the new file cannot be his, is let do only what its
+// group or everyone else may; whether he would lose something he could do.
+// A user the databases do not know is not refused.
+bool owner_loses(const struct stat& old, const struct stat& now) {
+    if (now.st_uid == old.st_uid) return false;
+    const std::optional<bool> member = in_group(old.st_uid, now.st_gid);
+    if (!member) return false;
+    const mode_t owner_bits = (old.st_mode >> 6) & 07;
+    const mode_t then = *member ? (old.st_mode >> 3) & 07 : old.st_mode & 07;
+    return (owner_bits & ~then) != 0;
+}
+
 // The new file's owner and group as the old file's, as far as we may: the
 // owner needs privilege; the group, on a file of our own, only that we are
 // in it. Returns false when the group could not be kept.
@@ -205,10 +236,22 @@ ReplaceResult replace(int dir, std::string_view content, int old_fd, const struc
         const FileSizeSignalIgnored no_sigxfsz;
         err = out::write_all(file.get(), content, io.write);
     }
-    if (err == 0 && !keep_owner_and_group(file.get(), old) && group_has_more(old.st_mode)) {
-        // Others who read the count file through its group would lose it
-        // for good: the old file stays instead.
-        result.outcome = Replaced::GroupLost;
+    // Nobody may be let do more or less than before. Where the group cannot
+    // be kept and its bits differ from everyone else's, its members would
+    // lose the count or gain it; where the owner cannot be kept, he would
+    // be let do only what the group or everyone else may: the old file
+    // stays instead.
+    if (err == 0 && !keep_owner_and_group(file.get(), old)) {
+        const mode_t group_bits = (old.st_mode >> 3) & 07, other_bits = old.st_mode & 07;
+        if (group_bits != other_bits) {
+            result.outcome =
+                group_has_more(old.st_mode) ? Replaced::GroupLost : Replaced::GroupWidened;
+            err = EPERM;
+        }
+    }
+    struct stat mine {};
+    if (err == 0 && ::fstat(file.get(), &mine) == 0 && owner_loses(old, mine)) {
+        result.outcome = Replaced::OwnerLost;
         err = EPERM;
     }
     // The attributes while the file is still ours to write (a user.*

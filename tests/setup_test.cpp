@@ -69,6 +69,8 @@ TEST(SetupMessages, TheConstantsAreTheTextsUsersRead) {
         {setup::kTooLarge, said::kTooLarge},
         {setup::kNoNewFile, said::kNoNewFile},
         {setup::kGroupLost, said::kGroupLost},
+        {setup::kGroupWidened, said::kGroupWidened},
+        {setup::kOwnerLost, said::kOwnerLost},
         {setup::kAttrsLost, said::kAttrsLost},
         {setup::kSwapped, said::kSwapped},
         {setup::kWaitingForLock, said::kWaitingForLock},
@@ -837,7 +839,9 @@ int as_user(const User& u, const std::function<int(std::string*)>& fn, std::stri
 // could do more than everyone else keeps the old file in place.
 TEST_F(SetupRun, OwnerAndGroupKept) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users (CI runs as root)";
-    const std::string &group_lost = said::kGroupLost, &no_new_file = said::kNoNewFile;
+    const std::string &group_lost = said::kGroupLost, &no_new_file = said::kNoNewFile,
+                      &widened = said::kGroupWidened, &owner_lost = said::kOwnerLost;
+    constexpr uid_t kNobody = 65534;  // a user the user database knows, in no group here
     const struct {
         const char* what;
         uid_t uid;  // the count file's owner, group and mode before
@@ -860,6 +864,10 @@ TEST_F(SetupRun, OwnerAndGroupKept) {
          kOk},
         {"the owner, not in the group it reads by", 1004, kGames, 0640, kDave, 0777, 0, 1004,
          kGames, 1, group_lost},
+        {"no member, group denied what others may", 1001, kGames, 0606, kBob, 0777, 0, 1001, kGames,
+         1, widened},
+        {"a member, the owner would be locked out", kNobody, kGames, 0660, kCarol, 0777, 0, kNobody,
+         kGames, 1, owner_lost},
         {"set-gid directory of the file's group", 1001, kGames, 0666, kBob, 02777, kGames, 1002,
          kGames, 0, kOk},
         {"set-gid directory of another group, a member", 1001, kGames, 0664, kCarol, 02777, kStaff,
