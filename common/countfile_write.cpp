@@ -37,6 +37,21 @@ int create_at(int dir, const char* name, int flags, mode_t mode) {
 int rename_at(int from_dir, const char* from, int to_dir, const char* to) {
     return ::renameat(from_dir, from, to_dir, to);
 }
+int link_unnamed([[maybe_unused]] int fd, [[maybe_unused]] int dir,
+                 [[maybe_unused]] const char* name) {
+#ifdef LEERBAU_DIR_FLAGS
+    // AT_EMPTY_PATH needs a privilege on many kernels; the descriptor's
+    // link in /proc works for anyone where /proc is there.
+    if (::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return -1;
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, dir, name, AT_SYMLINK_FOLLOW);
+#else
+    errno = ENOTSUP;
+    return -1;
+#endif
+}
 
 // Onto the disk itself: macOS's fsync() only hands the data to the drive,
 // whose cache may still lose it; F_FULLFSYNC flushes that too. Where the
@@ -55,7 +70,8 @@ int copy_attrs(int from, int to) {
     return -1;
 }
 
-const Io kSystemIo = {create_at, ::write, copy_attrs, ::fchmod, flush_to_disk, ::close, rename_at};
+const Io kSystemIo = {create_at,     ::write, copy_attrs, ::fchmod,
+                      flush_to_disk, ::close, rename_at,  link_unnamed};
 
 // Ignores SIGXFSZ for as long as it lives and then puts the old handling back.
 class FileSizeSignalIgnored {
@@ -218,6 +234,20 @@ ReplaceResult replace(int dir, std::string_view content, int old_fd, const struc
 
     std::string name;
     UniqueFd file;
+    bool named = true;
+#ifdef LEERBAU_DIR_FLAGS
+    // A file without a name until it is whole: a kill before it is named
+    // leaves nothing behind. Only a file system that cannot make one gets
+    // a named file instead.
+    file.reset(io.create(dir, ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0600));
+    if (file.get() >= 0) {
+        named = false;
+    } else if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL) {
+        result.error = errno;
+        if (errno == EACCES || errno == EPERM) result.outcome = Replaced::NoNewFile;
+        return result;
+    }
+#endif
     for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
         name = new_file_name();
         file.reset(io.create(dir, name.c_str(),
@@ -264,6 +294,16 @@ ReplaceResult replace(int dir, std::string_view content, int old_fd, const struc
     if (err == 0 && io.fsync(file.get()) != 0) err = errno;
     struct stat written {};
     if (err == 0 && ::fstat(file.get(), &written) != 0) err = errno;
+    // Whole: now it gets a name of its own form, made only where none is.
+    for (int attempt = 0; err == 0 && !named && attempt < 100; ++attempt) {
+        name = new_file_name();
+        if (io.link(file.get(), dir, name.c_str()) == 0) {
+            named = true;
+        } else if (errno != EEXIST) {
+            err = errno;
+        }
+    }
+    if (err == 0 && !named) err = EEXIST;
     // A close can report a write that failed after all (NFS does).
     if (const int fd = file.release(); io.close(fd) != 0 && err == 0) err = errno;
     if (err == 0) {
@@ -280,7 +320,7 @@ ReplaceResult replace(int dir, std::string_view content, int old_fd, const struc
     }
     if (err == 0 && io.rename(dir, name.c_str(), dir, kName) != 0) err = errno;
     if (err != 0) {
-        ::unlinkat(dir, name.c_str(), 0);
+        if (named) ::unlinkat(dir, name.c_str(), 0);
         result.error = err;
         return result;
     }

@@ -23,6 +23,9 @@ struct Io {
     int (*fsync)(int fd);  // the new file first, then the directory
     int (*close)(int fd);  // the new file, written and flushed
     int (*rename)(int from_dir, const char* from, int to_dir, const char* to);
+    // Gives the unnamed file `fd` (Linux's O_TMPFILE) the name `name` in
+    // `dir`: linkat.
+    int (*link)(int fd, int dir, const char* name);
 };
 const Io& system_io();
 

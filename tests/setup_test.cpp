@@ -373,6 +373,7 @@ struct Fault {
     int fsync_error = EIO;
     int close_error = 0;  // errno of closing the new file (after it is closed); 0 for none
     bool fail_rename = false;
+    int link_error = 0;  // errno of the first naming of an unnamed new file; 0 for none
 };
 Fault g_fault;
 long g_written, g_fsyncs, g_creates;
@@ -417,8 +418,13 @@ int fault_close(int fd) {
 int fault_rename(int from_dir, const char* from, int to_dir, const char* to) {
     return g_fault.fail_rename ? fail_with(EIO) : ::renameat(from_dir, from, to_dir, to);
 }
+long g_links;
+int fault_link(int fd, int dir, const char* name) {
+    if (++g_links == 1 && g_fault.link_error != 0) return fail_with(g_fault.link_error);
+    return countfile::system_io().link(fd, dir, name);
+}
 const countfile::Io kFaultIo = {fault_create, fault_write, fault_copy_attrs, fault_fchmod,
-                                fault_fsync,  fault_close, fault_rename};
+                                fault_fsync,  fault_close, fault_rename,     fault_link};
 
 TEST_F(SetupRun, WriteFailsAtEachStep) {
     const std::string& no_new_file = said::kNoNewFile;
@@ -454,8 +460,13 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         {{.what = "directory flush: ENOTSUP", .fail_fsync_call = 2, .fsync_error = ENOTSUP},
          0,
          kOk},
-        // No failure: a name that is taken is passed over, short writes go on.
+    // No failure: a name that is taken is passed over, short writes go on.
+#ifdef LEERBAU_POSIX_ONLY  // the new file is made with its name
         {{.what = "first name taken", .create_error = EEXIST}, 0, kOk},
+#else  // the new file gets its name once it is whole
+        {{.what = "first name taken", .link_error = EEXIST}, 0, kOk},
+        {{.what = "the whole file cannot be named", .link_error = EIO}, 1, kNotWritten},
+#endif
         {{.what = "short writes", .write_chunk = 7}, 0, kOk},
     };
     const std::string old = "99\n" + std::string(3000, '7') + "\n";
@@ -463,7 +474,7 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         SCOPED_TRACE(c.fault.what);
         write_file(at(countfile::kName), old);
         g_fault = c.fault;
-        g_written = g_fsyncs = g_creates = 0;
+        g_written = g_fsyncs = g_creates = g_links = 0;
         g_failed = false;
 
         EXPECT_EQ(run(4711, &kFaultIo), c.exit_code);
