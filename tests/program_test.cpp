@@ -4,6 +4,7 @@
 // edition.
 #include "program.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "decoys.h"
 #include "out.h"
+#include "reason.h"
 #include "run_program.h"
 
 namespace {
@@ -57,11 +60,13 @@ TEST(Program, OutputThatCannotBeWrittenDecidesWhereItIsTheResult) {
         const char* what;
         bool output_decides;
         std::vector<std::string> args;
-        bool full;          // standard output on /dev/full, else /dev/null
+        bool full;          // standard output on the full device, else the null device
         int code;           // 50 and more: the run was not reached
         const char* named;  // the name the error line begins with, or none
     } cases[] = {
+        // system path: argv[0] as a text only, never opened.
         {"the scanner's message written", true, {"/usr/games/toy"}, false, 7, nullptr},
+        // system path: argv[0] as a text only, never opened.
         {"the scanner's message lost", true, {"/usr/games/toy"}, true, 1, "toy"},
         {"setup's message lost: its own code", false, {"toy"}, true, 7, "toy"},
         {"no first argument: the fallback name", true, {}, true, 1, "fallback"},
@@ -70,11 +75,13 @@ TEST(Program, OutputThatCannotBeWrittenDecidesWhereItIsTheResult) {
     };
     for (const auto& c : cases) {
         const program::Program p{"fallback", "Aufruf: %s\n", say_and_return_7, c.output_decides};
-        const Ended e = start_in_child(p, c.args, c.full ? "/dev/full" : "/dev/null");
+        const Ended e = start_in_child(
+            p, c.args, (c.full ? testutil::full_device() : testutil::null_device()).c_str());
         EXPECT_EQ(e.code, c.code) << c.what;
         const std::string err =
-            c.named ? std::string(c.named) + ": Fehler beim Schreiben: No space left on device\n"
-                    : "";
+            c.named
+                ? std::string(c.named) + ": Fehler beim Schreiben: " + reason::german(ENOSPC) + "\n"
+                : "";
         EXPECT_EQ(e.err, err) << c.what;
     }
 }

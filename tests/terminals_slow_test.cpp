@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "cp437.h"
-#include "emacs_term.h"
 #include "decoys.h"
+#include "emacs_term.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "screens_fixture.h"
@@ -143,6 +143,7 @@ class Terminal {
             // checked to be still the scanner's).
             const pid_t scanner = std::atoi(testutil::read_file(dir_ / "pid").c_str());
             std::error_code ec;
+            // system path: read only, which program that pid now is.
             if (scanner > 0 && fs::read_symlink("/proc/" + std::to_string(scanner) + "/exe", ec) ==
                                    fs::path(SCANNER_BIN)) {
                 kill(scanner, SIGKILL);
@@ -239,8 +240,10 @@ class Terminal {
             o.env = testutil::emacs_env(dir_);
             o.cols = 100;  // term's window, with room to spare for Emacs's own lines
             o.rows = 40;
+            // system path: run, never written: env finds emacs on PATH.
+            const char* env = "/usr/bin/env";
             session_ = std::make_unique<PtySession>(
-                "/usr/bin/env", std::vector<std::string>(argv.begin(), argv.end()), o);
+                env, std::vector<std::string>(argv.begin(), argv.end()), o);
             emacs_ = true;
             return true;
         }

@@ -107,6 +107,7 @@ inline std::vector<std::string> write_emacs_files(const std::filesystem::path& d
 // Emacs's environment: HOME in the test's folder, so that nothing of the
 // machine's user is read or written, and the screen's file.
 inline std::vector<std::string> emacs_env(const std::filesystem::path& dir) {
+    // system path: HOME set to the test's own folder, not read.
     return {"HOME=" + dir.string(), "LEERBAU_EMACS_DUMP=" + (dir / "screen.txt").string()};
 }
 
