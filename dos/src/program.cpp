@@ -75,10 +75,22 @@ void run_exit_fns() {
     restore_1b();
 }
 
+// The BIOS also notes a Ctrl-Break in bit 7 of 0040:0071, cleared at the
+// start: a BIOS that does not call int 0x1B still sets it.
+constexpr uint16_t kBiosData = 0x40;
+constexpr uint16_t kBreakFlag = 0x71;
+
+void clear_bios_break() {
+    rt::load_fs(kBiosData);
+    auto* flag = reinterpret_cast<volatile uint8_t __seg_fs*>(uintptr_t{kBreakFlag});
+    *flag = static_cast<uint8_t>(*flag & 0x7F);
+}
+
 // Ctrl-C and critical errors come back to DOS's own handlers when the
 // program ends (DOS keeps them in the PSP); Ctrl-Break's vector is the
 // BIOS's and is put back by restore_1b.
 void install_handlers() {
+    clear_bios_break();
     g_old_1b = get_vector(0x1B);
     g_hooked_1b = true;
     set_vector(0x1B, dos_break_handler);
@@ -128,7 +140,7 @@ void exit(uint8_t code) {
 }
 
 bool break_requested() {
-    return dos_break_flag != 0;
+    return dos_break_flag != 0 || (rt::far_byte(kBiosData, kBreakFlag) & 0x80) != 0;
 }
 
 void request_break() {
