@@ -101,7 +101,27 @@ void install_handlers() {
 // The command tail in the PSP (its length at 0x80, the text from 0x81 up
 // to a carriage return), split at blanks and tabs.
 char g_tail[128];
+char g_path[80];
 char* g_argv[kMaxArgs + 1];
+
+// The program's own path, which DOS 3 and later put behind the
+// environment's strings (after their closing empty string and a count);
+// `name` where there is none.
+const char* program_path(const char* name) {
+    const uint16_t env = rt::far_word(rt::own_segment(), 0x2C);
+    if (env == 0) return name;
+    uint16_t at = 0;
+    // The strings end with an empty one; 32 KiB is DOS's largest environment.
+    while (at < 0x7FFF && (rt::far_byte(env, at) != 0 || rt::far_byte(env, at + 1) != 0)) ++at;
+    if (at >= 0x7FFF || rt::far_word(env, static_cast<uint16_t>(at + 2)) == 0) return name;
+    at = static_cast<uint16_t>(at + 4);
+    size_t n = 0;
+    while (n + 1 < sizeof g_path && rt::far_byte(env, at) != 0) {
+        g_path[n++] = static_cast<char>(rt::far_byte(env, at++));
+    }
+    g_path[n] = '\0';
+    return n == 0 ? name : g_path;
+}
 
 int split_arguments(const char* name) {
     const uint16_t psp = rt::own_segment();
@@ -117,7 +137,7 @@ int split_arguments(const char* name) {
     }
     g_tail[len] = '\0';
     int argc = 0;
-    g_argv[argc++] = const_cast<char*>(name);
+    g_argv[argc++] = const_cast<char*>(program_path(name));
     char* p = g_tail;
     while (*p != '\0' && argc < kMaxArgs) {
         while (*p == ' ' || *p == '\t') *p++ = '\0';
