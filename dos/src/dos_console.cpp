@@ -211,7 +211,8 @@ void DosConsole::walk_disk() {
 }
 
 void DosConsole::give_back(bool interrupted) {
-    if (!screen_taken()) return;
+    if (!screen_taken() || given_back_) return;
+    given_back_ = true;
     if (interrupted) {
         if (mode_set_) {
             rt::Regs m;
