@@ -1,8 +1,8 @@
 #include "timer.h"
 
 #include "dos_io.h"
+#include "dos_program.h"
 #include "keyboard.h"
-#include "program.h"
 
 namespace dos {
 
