@@ -2,7 +2,7 @@
 // one segment (CS = DS = ES = SS) and set SP to its top. The compiler's
 // code addresses with 32-bit registers, so the upper half of ESP is
 // cleared; the data the file does not hold (.bss) is cleared; then the
-// program's start (dos_start, program.cpp) runs and never returns.
+// program's start (dos_start, dos/src/dos_program.cpp) runs and never returns.
     .code16
     .section .start, "ax"
     .globl _start
