@@ -1,0 +1,37 @@
+// What the DOS tests ask of the machine after a program has ended, on
+// standard output: "mode=03 cursor=0607 at=1700\r\n", the video mode
+// (int 0x10 function 0x0F), the cursor's start and end lines (bit 5 of the
+// start line set: hidden) and its row and column, in hexadecimal.
+#include "com_start.h"
+
+namespace {
+
+void put(char c) {
+    asm volatile("int $0x21" : : "a"(0x0200), "d"(static_cast<unsigned char>(c)) : "memory");
+}
+
+void hex(unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) put("0123456789ABCDEF"[(value >> (4 * i)) & 15]);
+}
+
+void text(const char* s) {
+    while (*s) put(*s++);
+}
+
+}  // namespace
+
+extern "C" void com_main() {
+    unsigned short ax = 0x0F00, bx = 0, cx = 0, dx = 0;
+    asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "cx", "dx", "memory");
+    const unsigned mode = ax & 0x7F;
+    ax = 0x0300;
+    bx = 0;
+    asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "=c"(cx), "=d"(dx) : : "memory");
+    text("mode=");
+    hex(mode, 2);
+    text(" cursor=");
+    hex(cx, 4);
+    text(" at=");
+    hex(dx, 4);
+    text("\r\n");
+}
