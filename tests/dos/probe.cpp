@@ -1,7 +1,9 @@
 // What the DOS tests ask of the machine after a program has ended, on
 // standard output: "mode=03 cursor=0607 at=1700\r\n", the video mode
 // (int 0x10 function 0x0F), the cursor's start and end lines (bit 5 of the
-// start line set: hidden) and its row and column, in hexadecimal.
+// start line set: hidden) and its row and column, in hexadecimal. With "W"
+// on its command line it writes nothing and waits for a key instead, so
+// that a batch file can end with the screen as the last program left it.
 #include "com_start.h"
 
 namespace {
@@ -18,9 +20,22 @@ void text(const char* s) {
     while (*s) put(*s++);
 }
 
+// Whether the command line (in the program segment prefix at 0x81) holds
+// `c`; its length is at 0x80.
+bool argument(char c) {
+    const auto* tail = reinterpret_cast<const volatile unsigned char*>(0x80);
+    for (unsigned i = 0; i < tail[0]; ++i)
+        if (tail[1 + i] == c) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" void com_main() {
+    if (argument('W')) {
+        asm volatile("xorw %%ax, %%ax\nint $0x16" ::: "ax", "memory");
+        return;
+    }
     unsigned short ax = 0x0F00, bx = 0, cx = 0, dx = 0;
     asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "cx", "dx", "memory");
     const unsigned mode = ax & 0x7F;

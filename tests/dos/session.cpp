@@ -126,7 +126,7 @@ Session::Session(const fs::path& dir, const Options& options) : dir_(dir) {
     conf.close();
     dosbox_ = spawn({"dosbox", "-conf", (dir_ / "dosbox.conf").string(), "-noconsole", "-c",
                      "mount c \"" + c().string() + "\"", "-c", "mount d \"" + d().string() + "\"",
-                     "-c", "c:", "-c", "echo ready> d:\\READY.TXT"},
+                     "-c", "c:", "-c", "cls", "-c", "@echo ready> d:\\READY.TXT"},
                     {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
                      "HOME=" + dir_.string()},
                     dir_ / "dosbox.log");

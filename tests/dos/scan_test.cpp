@@ -1,0 +1,73 @@
+// A whole scan on DOS in real time (about 80 s at DOSBox's fixed cycles),
+// followed screenshot by screenshot: the dots fill the brackets from the
+// left, "ok", both bars turn red cell by cell from the left, the wait
+// notice blinks (shown and hidden by turns) and then is gone, and the
+// verdict comes with the count from the file, minus sign and all; the last
+// screen is the Linux edition's finished scan cell for cell. Any key then
+// brings back the menu with Starten selected. The stages' times are the
+// figures' matter (bench/dos); here the scan only must not end before its
+// 79.5 s of pauses.
+#include "dos_run.h"
+#include "now.h"
+#include "scan_progress.h"
+
+namespace {
+
+using namespace dos;
+using namespace screens;
+
+using Scan = DosTest;
+
+TEST_F(Scan, WholeScanWithVerdict) {
+    testutil::write_file(c() / "LEERBAU.1", "-3\r\n");
+    scanner::HW = 0;
+    scanner::probe();
+    run("SCANNER.COM -h");
+    Ref menu = framed({}, kDosEdition);
+    button_bar(menu, 0);
+    expect_screen(menu, kClockCells, "the menu", 20);
+    session().keys({"Return"});
+    const double started = testutil::now_s();
+
+    ScanState last;
+    bool notice_shown = false, notice_hidden = false, notice_blinked = false, notice_gone = false;
+    std::string trouble;
+    Shot shot;
+    while (!last.verdict) {
+        ASSERT_LT(testutil::now_s() - started, 200) << "no verdict after 200 s:\n"
+                                                    << font().text(shot);
+        shot = session().shot();
+        const ScanState st = scan_state(font(), shot);
+        // Nothing goes back, and each thing comes after the last.
+        if (!st.in_order)
+            trouble += "out of order at " + std::to_string(shot.at_s - started) + " s\n";
+        if (st.dots < last.dots || st.bar1 < last.bar1 || st.bar2 < last.bar2 ||
+            (last.ok && !st.ok))
+            trouble += "went back at " + std::to_string(shot.at_s - started) + " s\n";
+        if (st.ok && st.dots < 15) trouble += "ok before the 15th dot\n";
+        if (st.bar1 > 0 && !st.ok) trouble += "the first bar before ok\n";
+        if (st.bar2 > 0 && st.bar1 < 35) trouble += "the second bar before the first was full\n";
+        if (st.notice == ScanState::Shown) {
+            if (st.bar2 < 35) trouble += "the notice before the second bar was full\n";
+            if (notice_gone) trouble += "the notice again after it had gone\n";
+            notice_blinked = notice_blinked || notice_hidden;
+            notice_shown = true;
+        }
+        // Hidden between two shown: it blinks.
+        if (st.notice == ScanState::Hidden && notice_shown) notice_hidden = true;
+        if (st.verdict) notice_gone = st.notice == ScanState::Hidden;
+        last = st;
+    }
+    const double total = shot.at_s - started;
+    EXPECT_EQ(trouble, "");
+    EXPECT_TRUE(notice_shown);
+    EXPECT_TRUE(notice_blinked);
+    EXPECT_TRUE(notice_gone);
+    EXPECT_GE(total, 79.5) << "the pauses add up to 79.5 s";
+    std::printf("the scan took %.1f s from Enter to the verdict\n", total);
+    expect_screen(finished_scan({}, "-3", kDosEdition), kClockCells, "the finished scan");
+    session().keys({"space"});
+    expect_screen(menu, kClockCells, "the menu after the scan");
+}
+
+}  // namespace
