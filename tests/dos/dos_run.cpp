@@ -35,15 +35,15 @@ std::vector<std::array<int, 3>> clock_and_machine() {
     return v;
 }
 
-screens::Ref typed_prompt(int row) {
+screens::Ref typed_prompt(int row, int run) {
     screens::Ref r(con::BLACK);
-    r.text(1, row, "C:\\>D:\\GO", con::LIGHTGRAY, con::BLACK);
+    r.text(1, row, "C:\\>D:\\GO" + std::to_string(run), con::LIGHTGRAY, con::BLACK);
     return r;
 }
 
 int prompt_row(const Shot& shot) {
-    for (int row = 1; row <= kRows; ++row)
-        if (font().row_text(shot, row).starts_with("C:\\>D:\\GO ")) return row;
+    for (int row = kRows; row >= 1; --row)
+        if (font().row_text(shot, row).starts_with("C:\\>D:\\GO")) return row;
     return 0;
 }
 
@@ -108,6 +108,7 @@ void DosTest::start(const Options& o) {
 
 void DosTest::restart(const Options& o) {
     session_.reset();
+    runs_ = 0;
     start(o);
 }
 
@@ -120,19 +121,33 @@ void DosTest::run(const std::string& command) {
     for (const char* f : {"RC.TXT", "PROBE.TXT", "END.TXT"}) fs::remove(d() / f);
     // The exit code as the batch file's IF ERRORLEVEL tells it (n or more).
     std::string bat = "@ECHO OFF\r\n" + command + "\r\n";
-    for (int n = 9; n >= 1; --n)
+    // Exact from 0 to 9 and for 130 (the end by Ctrl-C), the least of a
+    // range above.
+    const int levels[] = {255, 131, 130, 129, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    for (const int n : levels)
         bat += "IF ERRORLEVEL " + std::to_string(n) + " GOTO R" + std::to_string(n) + "\r\n";
     bat += "ECHO 0> D:\\RC.TXT\r\nGOTO DONE\r\n";
-    for (int n = 1; n <= 9; ++n)
+    for (const int n : levels)
         bat += ":R" + std::to_string(n) + "\r\nECHO " + std::to_string(n) +
                "> D:\\RC.TXT\r\nGOTO DONE\r\n";
     bat += ":DONE\r\nD:\\PROBE.COM > D:\\PROBE.TXT\r\nECHO end> D:\\END.TXT\r\nD:\\PROBE.COM W\r\n";
-    testutil::write_file(d() / "GO.BAT", bat);
-    session().type("D:\\GO");
+    // A file of its own each run: DOSBox reads a batch file line by line
+    // from where it was, so the last one, still waiting for its key, must
+    // not change under it.
+    const std::string name = "GO" + std::to_string(++runs_);
+    testutil::write_file(d() / (name + ".BAT"), bat);
+    if (runs_ > 1) session().keys({"Escape"});
+    session().type("D:\\" + name);
 }
 
 RunEnd DosTest::finish(double timeout_s) {
-    session().wait_file(d() / "END.TXT", "end", timeout_s);
+    try {
+        session().wait_file(d() / "END.TXT", "end", timeout_s);
+    } catch (const Failure& e) {
+        std::string screen = "(no screen)";
+        if (session().running()) screen = font().text(session().shot());
+        throw Failure(std::string(e.what()) + "; the screen:\n" + screen);
+    }
     RunEnd r;
     const std::string rc = file("d/RC.TXT");
     if (!rc.empty()) r.exit_code = std::stoi(rc);

@@ -63,6 +63,7 @@ class DosTest : public ::testing::Test {
 
     testutil::TempDir dir_;
     std::unique_ptr<Session> session_;
+    int runs_ = 0;  // batch files of run() in this DOSBox, GO1.BAT on
 };
 
 // The cells of `shot` that do not look like `ref`, one line each, with the
@@ -80,11 +81,15 @@ std::vector<std::array<int, 3>> clock_and_machine();
 // Cells (col,row) to (col+n-1,row) as UTF-8.
 std::string cells_text(const Shot& s, int col, int row, int n);
 
-// The screen with nothing but the prompt and "D:\GO" typed at it in `row`,
-// as each run starts (the session clears the screen before the first), and
-// the row of `shot` that shows them (0: none).
-screens::Ref typed_prompt(int row);
+// The screen with nothing but the prompt and "D:\GO<run>" typed at it in
+// `row`, as each run starts (the session clears the screen before the
+// first), and the last row of `shot` that shows such a prompt (0: none).
+screens::Ref typed_prompt(int row, int run);
 int prompt_row(const Shot& shot);
+
+// The video mode and cursor lines DOSBox starts with, as the probe says
+// them: the state every program must leave behind.
+inline constexpr const char* kDosboxModeAndCursor = "mode=03 cursor=0607";
 
 // The cell of the cursor the probe's line names (at=RRCC), to leave out of a
 // comparison: the cursor blinks there.

@@ -28,6 +28,10 @@ const Case kCases[] = {
      "\r\nSETUP wurde auf diesen Rechner schon durchgeführt\r\n"},
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StartupMessage : public DosTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(StartupMessage, ToTheFileWithExitCodeZero) {
@@ -44,9 +48,9 @@ TEST_P(StartupMessage, ToTheFileWithExitCodeZero) {
     // Nothing drawn: the screen is the prompt's, with the command typed.
     const Shot after = session().shot();
     ASSERT_GT(prompt_row(after), 0) << font().text(after);
-    EXPECT_EQ(differences(after, typed_prompt(prompt_row(after)), {cursor_cell(end.probe)}), "");
+    EXPECT_EQ(differences(after, typed_prompt(prompt_row(after), runs_), {cursor_cell(end.probe)}), "");
     EXPECT_EQ(testutil::read_file(this->c() / "LEERBAU.1"), before);
-    EXPECT_EQ(end.probe.substr(0, 7), "mode=03");
+    EXPECT_EQ(end.probe.substr(0, 19), kDosboxModeAndCursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, StartupMessage, ::testing::ValuesIn(kCases),
