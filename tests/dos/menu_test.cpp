@@ -42,8 +42,9 @@ class Menu : public DosTest {
             off = off || font().shows(s, col, row, ' ', fg, bg);
         }
         if (on && off) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "seen on: " << on << ", seen off: " << off
-                                             << "; the screen:\n" << font().text(session().shot());
+        return ::testing::AssertionFailure()
+               << "seen on: " << on << ", seen off: " << off << "; the screen:\n"
+               << font().text(session().shot());
     }
 };
 
@@ -165,7 +166,9 @@ TEST_F(Menu, FarewellEndsTheProgram) {
     const std::string working_time = out.substr(time_at + 7, 8);
     EXPECT_TRUE(working_time.starts_with(" 0:00:")) << working_time;
     EXPECT_EQ(out, cp437("\r\nVielen Dank für die Benutzung von Timon Hallstrup's "
-                         "\r\nDie Arbeitszeit betrug " + working_time + "\r\n"
+                         "\r\nDie Arbeitszeit betrug " +
+                         working_time +
+                         "\r\n"
                          "\r\nKontakte über Email (Internet): leerbau-scanner@example.org"
                          "\r\n  \r\n\r\n"));
     // The cursor is back for the prompt, in text mode 3.
@@ -204,9 +207,8 @@ TEST_P(Interrupt, GivesBackScreenCursorAndMode) {
               "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, Interrupt, ::testing::Values("ctrl+c"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "CtrlC" : "CtrlBreak");
-                         });
+INSTANTIATE_TEST_SUITE_P(Dos, Interrupt, ::testing::Values("ctrl+c"), [](const auto& info) {
+    return std::string(info.index == 0 ? "CtrlC" : "CtrlBreak");
+});
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST_P(StartupMessage, ToTheFileWithExitCodeZero) {
     // Nothing drawn: the screen is the prompt's, with the command typed.
     const Shot after = session().shot();
     ASSERT_GT(prompt_row(after), 0) << font().text(after);
-    EXPECT_EQ(differences(after, typed_prompt(prompt_row(after), runs_), {cursor_cell(end.probe)}), "");
+    EXPECT_EQ(differences(after, typed_prompt(prompt_row(after), runs_), {cursor_cell(end.probe)}),
+              "");
     EXPECT_EQ(testutil::read_file(this->c() / "LEERBAU.1"), before);
     EXPECT_EQ(end.probe.substr(0, 19), kDosboxModeAndCursor);
 }
