@@ -8,5 +8,6 @@ SECTIONS {
   .rodata : { *(.rodata*) }
   .data : { *(.data*) }
   .bss : { *(.bss*) *(COMMON) }
+  _end = .;
   /DISCARD/ : { *(.note*) *(.comment*) *(.eh_frame*) }
 }

@@ -189,25 +189,31 @@ TEST_F(Menu, FarewellOnTheScreen) {
 
 // Ctrl-C and Ctrl-Break at the menu: the program ends at once, without the
 // farewell, and the screen, the cursor and the video mode are as before it
-// started.
+// started. Ctrl-Break is F12 with BREAKKEY.COM resident (breakkey.cpp says
+// why).
 class Interrupt : public Menu, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Interrupt, GivesBackScreenCursorAndMode) {
-    run("SCANNER.COM -h");
+    const bool brk = std::string(GetParam()) == "F12";
+    run(std::string(brk ? "D:\\BREAKKEY.COM\r\n" : "") + "SCANNER.COM -h");
     expect_screen(menu(0), kClockCells, "the menu", 20);
     session().keys({GetParam()});
     const RunEnd end = finish(10);
     // As the scanner ends on Linux by SIGINT: 128 + 2.
     EXPECT_EQ(end.exit_code, 130);
-    // Mode 3 and DOSBox's own cursor of it, as before the start.
+    // Mode 3 and DOSBox's own cursor of it, as before the start, and no key
+    // of the break left for the prompt.
     EXPECT_EQ(end.probe.substr(0, 19), kDosboxModeAndCursor);
+    if (!brk) {
+        EXPECT_TRUE(end.probe.ends_with(" key=none")) << end.probe;
+    }
     const Shot after = session().shot();
     ASSERT_GT(prompt_row(after), 0) << font().text(after);
     EXPECT_EQ(differences(after, typed_prompt(prompt_row(after), runs_), {cursor_cell(end.probe)}),
               "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, Interrupt, ::testing::Values("ctrl+c"), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Dos, Interrupt, ::testing::Values("ctrl+c", "F12"), [](const auto& info) {
     return std::string(info.index == 0 ? "CtrlC" : "CtrlBreak");
 });
 

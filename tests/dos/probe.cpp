@@ -1,8 +1,10 @@
 // What the DOS tests ask of the machine after a program has ended, on
-// standard output: "mode=03 cursor=0607 at=1700\r\n", the video mode
-// (int 0x10 function 0x0F), the cursor's start and end lines (bit 5 of the
-// start line set: hidden) and its row and column, in hexadecimal. With "W"
-// on its command line it writes nothing and waits for a key instead, so
+// standard output: "mode=03 cursor=0607 at=1700 key=none\r\n", the video
+// mode (int 0x10 function 0x0F), the cursor's start and end lines (bit 5 of
+// the start line set: hidden), its row and column, and the key a program
+// left waiting in the BIOS's buffer (none, or its code), in hexadecimal.
+// With "W" on its command line it writes nothing and waits for a key
+// instead (a key of zeros, as Ctrl-Break leaves one, does not count), so
 // that a batch file can end with the screen as the last program left it.
 #include "com_start.h"
 
@@ -33,9 +35,16 @@ bool argument(char c) {
 
 extern "C" void com_main() {
     if (argument('W')) {
-        asm volatile("xorw %%ax, %%ax\nint $0x16" ::: "ax", "memory");
+        unsigned short key = 0;
+        while (key == 0) {
+            key = 0;
+            asm volatile("int $0x16" : "+a"(key) : : "memory");
+        }
         return;
     }
+    unsigned short key = 0x0100;
+    unsigned char none = 0;
+    asm volatile("int $0x16\nsetz %1" : "+a"(key), "=qm"(none) : : "memory");
     unsigned short ax = 0x0F00, bx = 0, cx = 0, dx = 0;
     asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "cx", "dx", "memory");
     const unsigned mode = ax & 0x7F;
@@ -48,5 +57,10 @@ extern "C" void com_main() {
     hex(cx, 4);
     text(" at=");
     hex(dx, 4);
+    text(" key=");
+    if (none)
+        text("none");
+    else
+        hex(key, 4);
     text("\r\n");
 }

@@ -250,7 +250,7 @@ bool Session::running() {
 }
 
 void copy_tools(const fs::path& to) {
-    for (const char* name : {"CHART.COM", "PROBE.COM"})
+    for (const char* name : {"CHART.COM", "PROBE.COM", "BREAKKEY.COM"})
         fs::copy_file(fs::path(DOS_TOOLS_DIR) / name, to / name,
                       fs::copy_options::overwrite_existing);
 }
