@@ -4,6 +4,7 @@
 
 #include "cp437.h"
 #include "dos_io.h"
+#include "dos_text.h"
 #include "keyboard.h"
 #include "program.h"
 #include "text.h"
@@ -201,26 +202,7 @@ unsigned DosConsole::ms_to_next_second() {
 }
 
 void DosConsole::write_stdout(std::string_view utf8) {
-    // Code page 437, each line end as DOS has it (CR LF), in pieces that
-    // fit a small buffer.
-    char buf[128];
-    size_t n = 0;
-    auto flush = [&] {
-        if (n != 0) rt::dos_write(1, buf, n);
-        n = 0;
-    };
-    for (size_t i = 0; i < utf8.size();) {
-        const char32_t cp = text::decode_utf8(utf8, i);
-        if (n + 2 > sizeof buf) flush();
-        if (cp == U'\n') {
-            buf[n++] = '\r';
-            buf[n++] = '\n';
-            continue;
-        }
-        const int b = con::unicode_to_cp437(cp);
-        buf[n++] = static_cast<char>(b < 0 ? '?' : b);
-    }
-    flush();
+    write_text(1, utf8);
 }
 
 void DosConsole::walk_disk() {
@@ -229,7 +211,8 @@ void DosConsole::walk_disk() {
 }
 
 void DosConsole::give_back(bool interrupted) {
-    if (!screen_taken()) return;
+    if (!screen_taken() || given_back_) return;
+    given_back_ = true;
     if (interrupted) {
         if (mode_set_) {
             rt::Regs m;

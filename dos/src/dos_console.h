@@ -32,7 +32,7 @@ class DosConsole : public con::Console {
     // Gives the screen back at the program's end: after an orderly end the
     // last screen stays, with the cursor shown below its text; after Ctrl-C
     // or Ctrl-Break the screen, cursor and video mode are as before the
-    // start.
+    // start. Only the first call counts.
     void give_back(bool interrupted);
 
   protected:
@@ -56,6 +56,7 @@ class DosConsole : public con::Console {
     uint16_t shown_[con::kRows * con::kCols] = {};
     bool shown_valid_ = false;
     bool cursor_hidden_ = false;
+    bool given_back_ = false;
 };
 
 // The console of the running program, made and installed once.

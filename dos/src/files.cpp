@@ -103,3 +103,15 @@ bool exists(const char* name) {
 }
 
 }  // namespace dos
+
+namespace dos {
+
+bool read_only(const char* name) {
+    rt::Regs r;
+    r.ax = 0x4300;
+    r.dx = offset(name);
+    rt::intr<0x21>(r);
+    return !r.carry && (r.cx & 0x01) != 0;
+}
+
+}  // namespace dos

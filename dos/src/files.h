@@ -23,5 +23,8 @@ bool remove(const char* name);
 bool rename(const char* from, const char* to);
 // Whether a file of that name exists (its attributes can be read).
 bool exists(const char* name);
+// Whether it exists and has the read-only attribute, which keeps DOS from
+// deleting it.
+bool read_only(const char* name);
 
 }  // namespace dos

@@ -60,8 +60,9 @@ int read_key() {
     rt::Regs r;
     r.ax = enhanced() ? 0x1000 : 0x0000;
     rt::intr<0x16>(r);
-    // After Ctrl-Break the BIOS queues a key of all zeros.
-    if (break_requested()) end_interrupted();
+    // After Ctrl-Break the BIOS queues a key of all zeros, whether or not
+    // its int 0x1B reached our handler.
+    if (break_requested() || r.ax == 0) end_interrupted();
     const int ascii = r.ax & 0xFF;
     const int scan = r.ax >> 8;
     if (ascii == kCtrlC && scan != 0) end_interrupted();

@@ -75,10 +75,22 @@ void run_exit_fns() {
     restore_1b();
 }
 
+// The BIOS also notes a Ctrl-Break in bit 7 of 0040:0071, cleared at the
+// start: a BIOS that does not call int 0x1B still sets it.
+constexpr uint16_t kBiosData = 0x40;
+constexpr uint16_t kBreakFlag = 0x71;
+
+void clear_bios_break() {
+    rt::load_fs(kBiosData);
+    auto* flag = reinterpret_cast<volatile uint8_t __seg_fs*>(uintptr_t{kBreakFlag});
+    *flag = static_cast<uint8_t>(*flag & 0x7F);
+}
+
 // Ctrl-C and critical errors come back to DOS's own handlers when the
 // program ends (DOS keeps them in the PSP); Ctrl-Break's vector is the
 // BIOS's and is put back by restore_1b.
 void install_handlers() {
+    clear_bios_break();
     g_old_1b = get_vector(0x1B);
     g_hooked_1b = true;
     set_vector(0x1B, dos_break_handler);
@@ -89,7 +101,27 @@ void install_handlers() {
 // The command tail in the PSP (its length at 0x80, the text from 0x81 up
 // to a carriage return), split at blanks and tabs.
 char g_tail[128];
+char g_path[80];
 char* g_argv[kMaxArgs + 1];
+
+// The program's own path, which DOS 3 and later put behind the
+// environment's strings (after their closing empty string and a count);
+// `name` where there is none.
+const char* program_path(const char* name) {
+    const uint16_t env = rt::far_word(rt::own_segment(), 0x2C);
+    if (env == 0) return name;
+    uint16_t at = 0;
+    // The strings end with an empty one; 32 KiB is DOS's largest environment.
+    while (at < 0x7FFF && (rt::far_byte(env, at) != 0 || rt::far_byte(env, at + 1) != 0)) ++at;
+    if (at >= 0x7FFF || rt::far_word(env, static_cast<uint16_t>(at + 2)) == 0) return name;
+    at = static_cast<uint16_t>(at + 4);
+    size_t n = 0;
+    while (n + 1 < sizeof g_path && rt::far_byte(env, at) != 0) {
+        g_path[n++] = static_cast<char>(rt::far_byte(env, at++));
+    }
+    g_path[n] = '\0';
+    return n == 0 ? name : g_path;
+}
 
 int split_arguments(const char* name) {
     const uint16_t psp = rt::own_segment();
@@ -105,7 +137,7 @@ int split_arguments(const char* name) {
     }
     g_tail[len] = '\0';
     int argc = 0;
-    g_argv[argc++] = const_cast<char*>(name);
+    g_argv[argc++] = const_cast<char*>(program_path(name));
     char* p = g_tail;
     while (*p != '\0' && argc < kMaxArgs) {
         while (*p == ' ' || *p == '\t') *p++ = '\0';
@@ -128,7 +160,7 @@ void exit(uint8_t code) {
 }
 
 bool break_requested() {
-    return dos_break_flag != 0;
+    return dos_break_flag != 0 || (rt::far_byte(kBiosData, kBreakFlag) & 0x80) != 0;
 }
 
 void request_break() {
