@@ -10,7 +10,7 @@
 // Screenshots come about every `shot` ms (printed), which bounds what the
 // times can tell.
 //
-//   dos_bench [--no-scan] [cycles]     e.g. dos_bench "fixed 3000"
+//   dosbox_bench [--no-scan] [cycles]     e.g. dosbox_bench "fixed 3000"
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
             scan(o, programs);
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "dos_bench: %s\n", e.what());
+        std::fprintf(stderr, "dosbox_bench: %s\n", e.what());
         return 1;
     }
     return 0;
