@@ -6,7 +6,8 @@
 // screen is the Linux edition's finished scan cell for cell. Any key then
 // brings back the menu with Starten selected. The stages' times are the
 // figures' matter (bench/dos); here the scan only must not end before its
-// 79.5 s of pauses.
+// 79.5 s of pauses. Without a drive C: the listings fail quietly and the
+// scan goes on.
 #include "dos_run.h"
 #include "now.h"
 #include "scan_progress.h"
@@ -68,6 +69,39 @@ TEST_F(Scan, WholeScanWithVerdict) {
     expect_screen(finished_scan({}, "-3", kDosEdition), kClockCells, "the finished scan");
     session().keys({"space"});
     expect_screen(menu, kClockCells, "the menu after the scan");
+}
+
+TEST_F(Scan, WithoutDriveCTheListingsFailQuietly) {
+    for (const char* name : {"SCANNER.COM", "SETUP.COM"})
+        std::filesystem::copy_file(c() / name, d() / name);
+    testutil::write_file(d() / "LEERBAU.1", "5\r\n");
+    Options o;
+    o.drive_c = false;
+    start(o);
+    scanner::HW = 0;
+    scanner::probe();
+    run("SCANNER.COM -h");
+    Ref menu = framed({}, kDosEdition);
+    button_bar(menu, 0);
+    expect_screen(menu, kClockCells, "the menu", 20);
+    session().keys({"Return"});
+    // The listings come after the eighth dot; two dots more and they are
+    // over, with nothing of DOS's on the screen.
+    const double until = testutil::now_s() + 30;
+    for (;;) {
+        const Shot shot = session().shot();
+        const std::string text = font().text(shot);
+        for (const char* word : {"Abort", "Retry", "Fail", "Ignore", "Drive", "drive"})
+            ASSERT_EQ(text.find(word), std::string::npos) << text;
+        const ScanState st = scan_state(font(), shot);
+        ASSERT_TRUE(st.in_order) << text;
+        ASSERT_TRUE(font().shows(shot, 1, 1, 0xC9, WHITE, BLUE)) << text;
+        if (st.dots >= 10) break;
+        ASSERT_LT(testutil::now_s(), until) << "the scan stopped at dot " << st.dots << ":\n"
+                                            << text;
+    }
+    session().keys({"ctrl+c"});
+    EXPECT_EQ(finish(10).exit_code, 130);
 }
 
 }  // namespace

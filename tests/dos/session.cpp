@@ -124,9 +124,13 @@ Session::Session(const fs::path& dir, const Options& options) : dir_(dir) {
          << "serial3=disabled\nserial4=disabled\n[dos]\nxms=true\nems=true\numb=true\n"
          << "keyboardlayout=none\n";
     conf.close();
-    dosbox_ = spawn({"dosbox", "-conf", (dir_ / "dosbox.conf").string(), "-noconsole", "-c",
-                     "mount c \"" + c().string() + "\"", "-c", "mount d \"" + d().string() + "\"",
-                     "-c", "c:", "-c", "cls", "-c", "@echo ready> d:\\READY.TXT"},
+    std::vector<std::string> argv = {"dosbox", "-conf", (dir_ / "dosbox.conf").string(),
+                                     "-noconsole"};
+    if (options.drive_c) argv.insert(argv.end(), {"-c", "mount c \"" + c().string() + "\""});
+    argv.insert(argv.end(),
+                {"-c", "mount d \"" + d().string() + "\"", "-c",
+                 options.drive_c ? "c:" : "d:", "-c", "cls", "-c", "@echo ready> d:\\READY.TXT"});
+    dosbox_ = spawn(argv,
                     {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
                      "HOME=" + dir_.string()},
                     dir_ / "dosbox.log");

@@ -25,6 +25,8 @@ struct Options {
     // compare: a 386 of about 3 MHz's worth, which any host keeps up with.
     std::string cycles = "fixed 3000";
     std::string machine = "svga_s3";
+    // Without drive C: (D: is the current drive then).
+    bool drive_c = true;
 };
 
 // A wait that ran out, or a tool that failed: the test fails with it.
