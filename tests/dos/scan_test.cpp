@@ -6,8 +6,9 @@
 // screen is the Linux edition's finished scan cell for cell. Any key then
 // brings back the menu with Starten selected. The stages' times are the
 // figures' matter (bench/dos); here the scan only must not end before its
-// 79.5 s of pauses. Without a drive C: the listings fail quietly and the
-// scan goes on.
+// 79.5 s of pauses. Keys typed during the scan wait in the BIOS's buffer:
+// the first ends the verdict's wait, the next reach the menu. Without a
+// drive C: the listings fail quietly and the scan goes on.
 #include "dos_run.h"
 #include "now.h"
 #include "scan_progress.h"
@@ -102,6 +103,26 @@ TEST_F(Scan, WithoutDriveCTheListingsFailQuietly) {
     }
     session().keys({"ctrl+c"});
     EXPECT_EQ(finish(10).exit_code, 130);
+}
+
+TEST_F(Scan, KeysTypedDuringTheScanWaitForTheirTurn) {
+    testutil::write_file(c() / "LEERBAU.1", "0\r\n");
+    scanner::HW = 0;
+    scanner::probe();
+    run("SCANNER.COM -h > D:\\OUT.TXT");
+    Ref menu = framed({}, kDosEdition);
+    button_bar(menu, 0);
+    expect_screen(menu, kClockCells, "the menu", 20);
+    session().keys({"Return"});
+    session().wait_for([](const Shot& s) { return scan_state(font(), s).dots >= 3; }, 20,
+                       "the third dot");
+    // "x" ends the verdict's wait, Right then selects Abbruch.
+    session().keys({"x", "Right"});
+    button_bar(menu, 1);
+    expect_screen(menu, kClockCells, "the menu with Abbruch, after the scan", 150);
+    session().keys({"Return"});
+    EXPECT_EQ(finish().exit_code, 0);
+    EXPECT_NE(file("d/OUT.TXT").find("Vielen Dank"), std::string::npos);
 }
 
 }  // namespace

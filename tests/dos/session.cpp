@@ -73,8 +73,17 @@ bool ended(pid_t pid, int* status) {
     return got == pid || (got < 0 && errno == ECHILD);
 }
 
-void end(pid_t& pid) {
+void end(pid_t& pid, double grace_s) {
     if (pid <= 0) return;
+    if (grace_s > 0) {
+        kill(pid, SIGTERM);
+        const double until = testutil::now_s() + grace_s;
+        while (!ended(pid) && testutil::now_s() < until) pause_ms(5);
+        if (ended(pid)) {
+            pid = -1;
+            return;
+        }
+    }
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -164,7 +173,8 @@ Session::Session(const fs::path& dir, const Options& options) : dir_(dir) {
 
 Session::~Session() {
     end(dosbox_);
-    end(xvfb_);
+    // Xvfb given the chance to remove its lock file and socket.
+    end(xvfb_, 2);
 }
 
 void Session::tool(std::vector<std::string> argv, double timeout_s) {

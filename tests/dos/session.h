@@ -39,8 +39,9 @@ struct Failure : std::runtime_error {
 // its own, killed when this process ends.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::filesystem::path& log = "/dev/null", int fd3 = -1);
-// Kills `pid` (SIGKILL) and reaps it; nothing if it is -1.
-void end(pid_t& pid);
+// Kills `pid` (SIGKILL, after SIGTERM and `grace_s` seconds if that is
+// more than 0) and reaps it; nothing if it is -1.
+void end(pid_t& pid, double grace_s = 0);
 // Whether `pid` has ended (reaped here), with its status.
 bool ended(pid_t pid, int* status = nullptr);
 
