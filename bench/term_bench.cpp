@@ -18,9 +18,9 @@
 #include <string>
 
 #include "console.h"
+#include "platform.h"
 #include "pty_session.h"
 #include "terminal.h"
-#include "text.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void mark(int fd, char m) {
 
 // The child: the console program being measured.
 int child(int report, double seconds) {
-    text::init_locale();
+    platform::init_text();
     con::install(con::terminal_console("term_bench"));
     con::_setcursortype(0);
     draw();

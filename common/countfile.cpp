@@ -1,10 +1,6 @@
 #include "countfile.h"
 
-#include <unistd.h>
-
-#include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 
 namespace countfile {
@@ -58,23 +54,6 @@ int16_t parse_first_value(std::string_view text) {
     FirstValueReader reader;
     for (char ch : text) {
         if (!reader.feed(static_cast<unsigned char>(ch))) return reader.value();
-    }
-    reader.feed(EOF);
-    return reader.value();
-}
-
-int16_t read_first_value(int fd) {
-    FirstValueReader reader;
-    std::array<char, 64> buf{};
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the end, or a read error, which counts as the end
-        for (ssize_t k = 0; k < n; ++k) {
-            if (!reader.feed(static_cast<unsigned char>(buf[static_cast<size_t>(k)]))) {
-                return reader.value();
-            }
-        }
     }
     reader.feed(EOF);
     return reader.value();

@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-struct stat;
-
 namespace countfile {
 
 inline constexpr const char* kName = "leerbau.1";
@@ -55,26 +53,24 @@ class FirstValueReader {
 
 int16_t parse_first_value(std::string_view text);
 
-// Opens `name` in directory `dirfd` with `flags` (O_RDONLY, O_WRONLY, and
-// O_NOFOLLOW where a symbolic link must not be followed), but only if it is
-// a regular file: its type is looked at before the open, so that a device,
-// a pipe or a socket of that name (or behind a link of that name) is never
-// opened, and after it, so that a file swapped in between is closed again.
-// Returns the descriptor, blocking as usual (its status in *st when st is
-// given), or -1 with errno set.
-int open_regular(int dirfd, const char* name, int flags, struct stat* st = nullptr);
-
-// Opens the count file in directory `dirfd` (AT_FDCWD: the current one) for
-// reading, through open_regular: a directory, a device, a socket or a pipe
-// of that name is treated as a file that cannot be opened, and none of them
-// is opened at all. Returns the descriptor (its status in *st when st is
-// given), or -1.
-int open_for_reading(int dirfd, struct stat* st = nullptr);
-
-// Reads the first value from the current position of an open descriptor,
-// a few bytes at a time, and stops right after the number, so a file of any
-// size costs only its first few bytes. A read error counts as the end of the
-// file. Both programs read the count file through this.
-int16_t read_first_value(int fd);
+// Reads the first value through `read(buf, n)`, which puts up to `n`
+// bytes of the file into `buf` and returns how many (0 at the end, less
+// than 0 on an error, which counts as the end too): a few bytes at a time,
+// stopping right after the number, so a file of any size costs only its
+// first few bytes. Each platform reads the count file through this.
+template <typename Read>
+int16_t read_first_value_with(Read&& read) {
+    FirstValueReader reader;
+    char buf[64];
+    for (;;) {
+        const long n = static_cast<long>(read(buf, sizeof buf));
+        if (n <= 0) break;
+        for (long k = 0; k < n; ++k) {
+            if (!reader.feed(static_cast<unsigned char>(buf[k]))) return reader.value();
+        }
+    }
+    reader.feed(EOF);
+    return reader.value();
+}
 
 }  // namespace countfile

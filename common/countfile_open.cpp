@@ -1,13 +1,14 @@
-// Opening a regular file and no other kind, the count file among them, the
-// POSIX way (countfile.h). The Windows edition has its own
-// (windows/src/countfile_open_win.cpp).
+// Opening a regular file and no other kind, the count file among them, and
+// reading its first value, the POSIX way (countfile_posix.h); and the
+// platform's reading of the count file on it (platform.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "countfile.h"
+#include "countfile_posix.h"
+#include "platform.h"
 
 namespace countfile {
 
@@ -44,4 +45,25 @@ int open_for_reading(int dirfd, struct stat* st) {
     return open_regular(dirfd, kName, O_RDONLY, st);
 }
 
+int16_t read_first_value(int fd) {
+    return read_first_value_with([fd](char* buf, size_t n) {
+        for (;;) {
+            const ssize_t got = ::read(fd, buf, n);
+            if (got >= 0 || errno != EINTR) return got;
+        }
+    });
+}
+
 }  // namespace countfile
+
+namespace platform {
+
+std::optional<int16_t> read_count_file() {
+    const int fd = countfile::open_for_reading(AT_FDCWD);
+    if (fd < 0) return std::nullopt;
+    const int16_t first = countfile::read_first_value(fd);
+    ::close(fd);
+    return first;
+}
+
+}  // namespace platform

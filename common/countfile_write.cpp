@@ -13,8 +13,8 @@
 
 #include "countfile.h"
 #include "file_attrs.h"
-#include "out.h"
 #include "unique_fd.h"
+#include "write_all.h"
 
 namespace countfile {
 

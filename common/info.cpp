@@ -4,17 +4,6 @@
 
 namespace info {
 
-std::string program_name(int argc, const char* const* argv, std::string_view fallback) {
-    if (argc < 1 || argv == nullptr || argv[0] == nullptr || argv[0][0] == '\0') {
-        return std::string(fallback);
-    }
-    std::string_view p = argv[0];
-    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-    const size_t slash = p.rfind('/');
-    if (slash != std::string_view::npos) p.remove_prefix(slash + 1);
-    return p.empty() ? std::string(fallback) : std::string(p);
-}
-
 std::optional<std::string> answer(int argc, const char* const* argv, std::string_view name,
                                   std::string_view usage) {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr) return std::nullopt;

@@ -14,11 +14,6 @@ inline constexpr std::string_view kVersion = LEERBAU_VERSION;
 // Where users send reports of faults (the farewell shows it as the contact).
 inline constexpr std::string_view kContact = "leerbau-scanner@example.org";
 
-// The name the program was started under, without its directory ("scanner"
-// in the build tree, "leerbau-scanner" once installed); `fallback` when
-// argv[0] is missing or empty.
-std::string program_name(int argc, const char* const* argv, std::string_view fallback);
-
 // The text for "--help" (the usage text with %s replaced by `name`, then
 // where to report a fault) or for "--version" (name and version, copyright
 // and licence, as GNU programs show them); nothing for any other first

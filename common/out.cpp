@@ -1,83 +1,54 @@
 #include "out.h"
 
-#include <poll.h>
-#include <sys/select.h>
-#include <unistd.h>
+#include <cstddef>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string>
-
-#include "text.h"
+#include "platform.h"
 
 namespace out {
 
 namespace {
 
-std::string g_name = "leerbau";
+// Fixed buffers, not strings: the policy below is the same on a platform
+// without a C++ run-time library. Only the first failure is told, so one
+// line is all that is ever held.
+constexpr size_t kNameMax = 64;
+char g_name[kNameMax] = "leerbau";
+size_t g_name_len = 7;
 bool g_failed_before = false;
 bool g_holding = false;
-std::string g_held;  // error lines kept while the screen holds the terminal
+char g_held[256];
+size_t g_held_len = 0;  // an error line kept while the screen holds the terminal
+
+void append(char* buf, size_t cap, size_t& len, std::string_view s) {
+    for (const char c : s) {
+        if (len + 1 >= cap) return;
+        buf[len++] = c;
+    }
+}
 
 }  // namespace
 
-void wait_writable(int fd) {
-    if (fd < 0) return;
-    if (fd >= FD_SETSIZE) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, -1);
-        return;
-    }
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    ::select(fd + 1, nullptr, &set, nullptr, nullptr);
-}
-
-int write_all(int fd, std::string_view bytes) {
-    return write_all(fd, bytes, ::write);
-}
-
-int write_all(int fd, std::string_view bytes, WriteCall call, WaitCall wait) {
-    const char* p = bytes.data();
-    size_t n = bytes.size();
-    while (n > 0) {
-        const ssize_t w = call(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wait(fd);
-                continue;
-            }
-            return errno;
-        }
-        if (w == 0) return EIO;  // no progress: give up rather than spin
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return 0;
-}
-
 void set_program_name(std::string_view name) {
-    g_name = name;
+    g_name_len = 0;
+    append(g_name, kNameMax, g_name_len, name);
 }
 
 bool write(std::string_view utf8) {
-    errno = 0;
-    int err = std::fflush(stdout) == 0 ? 0 : (errno != 0 ? errno : EIO);
-    if (err == 0) {
-        const std::string bytes = text::for_locale(utf8);
-        err = write_all(STDOUT_FILENO, bytes);
-    }
-    if (err == 0) return true;
+    const char* why = platform::write_stdout(utf8);
+    if (why == nullptr) return true;
     if (!g_failed_before) {
         g_failed_before = true;
-        const std::string line = g_name + ": Fehler beim Schreiben: " + std::strerror(err) + "\n";
+        char line[sizeof g_held];
+        size_t len = 0;
+        append(line, sizeof line, len, std::string_view(g_name, g_name_len));
+        append(line, sizeof line, len, ": Fehler beim Schreiben: ");
+        append(line, sizeof line, len, why);
+        line[len++] = '\n';
         if (g_holding) {
-            g_held += line;
+            g_held_len = 0;
+            append(g_held, sizeof g_held, g_held_len, std::string_view(line, len));
         } else {
-            std::fputs(line.c_str(), stderr);
+            platform::write_stderr(std::string_view(line, len));
         }
     }
     return false;
@@ -93,9 +64,13 @@ void hold_errors() {
 
 void release_errors(std::string_view lead) {
     g_holding = false;
-    if (g_held.empty()) return;
-    std::fprintf(stderr, "%.*s%s", static_cast<int>(lead.size()), lead.data(), g_held.c_str());
-    g_held.clear();
+    if (g_held_len == 0) return;
+    char text[sizeof g_held + 8];
+    size_t len = 0;
+    append(text, sizeof text, len, lead);
+    append(text, sizeof text, len, std::string_view(g_held, g_held_len));
+    platform::write_stderr(std::string_view(text, len));
+    g_held_len = 0;
 }
 
 }  // namespace out

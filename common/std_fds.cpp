@@ -1,11 +1,14 @@
-#include "std_fds.h"
-
+// The standard descriptors on POSIX (platform.h): /dev/null on each of 0,
+// 1 and 2 that is closed; where /dev/null is missing, the root directory
+// (read only) holds the place instead, and writes to it fail harmlessly.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace std_fds {
+#include "platform.h"
+
+namespace platform {
 
 namespace {
 
@@ -28,11 +31,11 @@ bool fill(int fd) {
 
 }  // namespace
 
-bool ensure_open() {
+bool ensure_std_fds() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (!is_open(fd) && !fill(fd)) return false;
     }
     return true;
 }
 
-}  // namespace std_fds
+}  // namespace platform

@@ -1,11 +1,5 @@
 #include "text.h"
 
-#include <langinfo.h>
-
-#include <clocale>
-#include <cstdio>
-#include <cstring>
-
 namespace text {
 
 namespace {
@@ -53,13 +47,6 @@ char32_t decode_utf8(std::string_view s, size_t& i) {
     }
     i = j;
     return cp;
-}
-
-void init_locale() {
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    g_utf8 = codeset != nullptr &&
-             (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 bool locale_is_utf8() {

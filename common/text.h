@@ -8,11 +8,10 @@
 
 namespace text {
 
-// Takes the user's locale for character handling and remembers whether it
-// is UTF-8. Call once at program start.
-void init_locale();
+// Whether standard output takes UTF-8: the platform says so at the start
+// (platform::init_text), a test where it needs to.
 bool locale_is_utf8();
-void set_locale_utf8(bool utf8);  // for tests
+void set_locale_utf8(bool utf8);
 
 // `utf8` as the locale can show it.
 std::string for_locale(std::string_view utf8);

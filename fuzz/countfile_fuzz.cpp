@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "countfile.h"
+#include "countfile_posix.h"
 
 namespace {
 

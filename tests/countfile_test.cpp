@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "countfile_posix.h"
+
 namespace {
 
 struct Case {

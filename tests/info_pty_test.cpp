@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "info.h"
+#include "platform.h"
 #include "pty_session.h"
 #include "run_program.h"
 
@@ -28,11 +29,10 @@ TEST(Info, ProgramNameIsTheLastPathComponent) {
         {nullptr, "fallback"},
     };
     for (const auto& c : cases) {
-        const char* argv[] = {c.argv0, nullptr};
-        EXPECT_EQ(info::program_name(1, argv, "fallback"), c.name)
+        // A missing first argument is an empty one (program::start).
+        EXPECT_EQ(platform::program_name(c.argv0 ? c.argv0 : "", "fallback"), c.name)
             << (c.argv0 ? c.argv0 : "(null)");
     }
-    EXPECT_EQ(info::program_name(0, nullptr, "fallback"), "fallback");
 }
 
 TEST(Info, OnlyTheWholeFirstArgumentIsAnswered) {

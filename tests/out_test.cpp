@@ -1,7 +1,5 @@
 // The one write-everything loop: short writes, EINTR, a full non-blocking
 // descriptor and a write that makes no progress.
-#include "out.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <string>
 #include <thread>
+
+#include "write_all.h"
 
 namespace {
 

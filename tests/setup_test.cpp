@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "countfile.h"
+#include "countfile_posix.h"
 #include "countfile_write.h"
 #include "file_attrs.h"
 #include "messages.h"

@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "console.h"
+#include "platform.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "stalled_fuse.h"
 #include "term_query.h"
 #include "terminal.h"
-#include "text.h"
 #include "vt_screen.h"
 
 namespace {
@@ -62,7 +62,7 @@ int run_keys() {
 }
 
 int helper_main(const std::string& mode) {
-    text::init_locale();
+    platform::init_text();
     if (mode == "nohup") signal(SIGHUP, SIG_IGN);
     con::install(con::terminal_console(program_invocation_short_name));
     con::_setcursortype(0);

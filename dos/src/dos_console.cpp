@@ -4,9 +4,10 @@
 
 #include "cp437.h"
 #include "dos_io.h"
+#include "dos_program.h"
 #include "dos_text.h"
 #include "keyboard.h"
-#include "program.h"
+#include "mono.h"
 #include "text.h"
 #include "timer.h"
 #include "walk_dos.h"
@@ -91,8 +92,10 @@ void DosConsole::take_screen() {
         p.ax = 0x0500;
         video(p);
     }
-    mono_ = old_mode_ == 7;
-    video_seg_ = mono_ ? 0xB000 : 0xB800;
+    // The monochrome card has its text memory at B000; it has no colours,
+    // and neither has the screen when NO_COLOR asks for none.
+    video_seg_ = old_mode_ == 7 ? 0xB000 : 0xB800;
+    mono_ = old_mode_ == 7 || env_set("NO_COLOR");
     if (!mode_set_) {
         volatile uint16_t __seg_gs* v = cells(video_seg_);
         for (int i = 0; i < kCells; ++i) g_saved[i] = v[i];
@@ -110,16 +113,12 @@ void DosConsole::take_screen() {
 uint16_t DosConsole::cell_word(const con::Cell& c) const {
     uint8_t a = c.attr;
     if (mono_) {
-        // The monochrome card knows normal, bright, reverse and blinking:
-        // a coloured background (the bar, the panel's titles) turns
-        // reverse, a bright foreground bright.
-        const int bg = con::attr_bg(a);
-        const int fg = con::attr_fg(a);
-        const bool reverse = bg != con::BLACK && bg != con::BLUE;
-        uint8_t m = reverse ? 0x70 : static_cast<uint8_t>(fg == con::BLACK ? 0x00 : 0x07);
-        if (!reverse && fg >= 8) m |= 0x08;
-        if (con::attr_blink(a)) m |= 0x80;
-        a = m;
+        // Without colours (the monochrome card, or NO_COLOR) as on every
+        // edition (mono.h): reverse, and normal for what is dim beside the
+        // bright rest (the monochrome card shows 0x08 as nothing at all).
+        const con::MonoLook look = con::mono_look(a);
+        a = look.reverse ? 0x70 : look.dim ? 0x07 : 0x0F;
+        if (look.blink) a |= 0x80;
     }
     return static_cast<uint16_t>(c.ch | (a << 8));
 }
@@ -210,7 +209,7 @@ void DosConsole::walk_disk() {
     walk_drive_c();
 }
 
-void DosConsole::give_back(bool interrupted) {
+void DosConsole::give_back_screen(bool interrupted) {
     if (!screen_taken() || given_back_) return;
     given_back_ = true;
     if (interrupted) {

@@ -23,7 +23,6 @@ class DosConsole : public con::Console {
     void getdate(con::date* d) override;
     bool wait_key(unsigned max_ms) override;
     unsigned ms_to_next_second() override;
-    void present() override;
     bool stdout_is_screen() const override { return stdout_is_console_; }
     void write_stdout(std::string_view utf8) override;
     con::Machine& machine() override { return machine_; }
@@ -33,10 +32,13 @@ class DosConsole : public con::Console {
     // last screen stays, with the cursor shown below its text; after Ctrl-C
     // or Ctrl-Break the screen, cursor and video mode are as before the
     // start. Only the first call counts.
-    void give_back(bool interrupted);
+    void give_back_screen(bool interrupted);
 
   protected:
     void take_screen() override;
+    // The changed cells into the text memory.
+    void present() override;
+    void give_back() override { give_back_screen(false); }
 
   private:
     uint16_t cell_word(const con::Cell& c) const;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "dos_io.h"
-#include "program.h"
+#include "dos_program.h"
 #include "timer.h"
 
 namespace dos {

@@ -1,18 +1,14 @@
-// The setup run on DOS (setup.h), step by step as on the other systems:
-// seed from the clock, remove the old program file, check the count file,
-// draw 400 values, put them in its place through the journal (journal.h),
-// pause, report. DOS has no second program running meanwhile, so there is
-// no lock; the journal keeps the file whole against a power cut.
+// setup's file layer on DOS (setup.h): the shared run (run_with) on DOS's
+// file calls. The count file is replaced through the journal (journal.h).
+// DOS runs one program at a time, so there is no lock to take.
 #include <cstdint>
 #include <string>
 
 #include "countfile.h"
 #include "countfile_write.h"
-#include "dos_console.h"
 #include "dos_io.h"
 #include "files.h"
 #include "journal_dos.h"
-#include "rand15.h"
 #include "setup.h"
 #include "timer.h"
 
@@ -43,20 +39,66 @@ uint32_t calendar_time() {
            (t.dx >> 8);
 }
 
-// "leerbau#.exe", if it can be opened, is deleted, and "temp.tmp" made
-// with the marker and deleted again; a "temp.tmp" of the user's own is
-// neither overwritten nor deleted.
-void remove_old_program() {
-    const int h = dos::open_read(kOldProgram);
-    if (h == dos::kNoHandle) return;
-    dos::close(h);
-    dos::remove(kOldProgram);
-    const int t = dos::create_new(kTempFile);
-    if (t == dos::kNoHandle) return;
-    dos::write(t, kTempContent.data(), kTempContent.size());
-    dos::close(t);
-    dos::remove(kTempFile);
-}
+class DosSetupFiles : public Files {
+  public:
+    ~DosSetupFiles() override {
+        if (handle_ != dos::kNoHandle) dos::close(handle_);
+    }
+
+    // "leerbau#.exe", if it can be opened, is deleted, and "temp.tmp" made
+    // with the marker and deleted again; a "temp.tmp" of the user's own is
+    // neither overwritten nor deleted.
+    void remove_old_program() override {
+        const int h = dos::open_read(kOldProgram);
+        if (h == dos::kNoHandle) return;
+        dos::close(h);
+        dos::remove(kOldProgram);
+        const int t = dos::create_new(kTempFile);
+        if (t == dos::kNoHandle) return;
+        dos::write(t, kTempContent.data(), kTempContent.size());
+        dos::close(t);
+        dos::remove(kTempFile);
+    }
+
+    bool open_locked(const Options& /*o*/) override {
+        handle_ = dos::open_read(countfile::kName);
+        return handle_ != dos::kNoHandle;
+    }
+
+    int16_t first_value() override {
+        countfile::FirstValueReader reader;
+        char buf[64];
+        bool more = true;
+        while (more) {
+            const int n = dos::read(handle_, buf, sizeof buf);
+            if (n <= 0) break;
+            for (int i = 0; i < n && more; ++i) {
+                more = reader.feed(static_cast<unsigned char>(buf[i]));
+            }
+        }
+        if (more) reader.feed(EOF);
+        // Closed before the journal deletes the file: DOS may not delete an
+        // open one (SHARE).
+        dos::close(handle_);
+        handle_ = dos::kNoHandle;
+        return reader.value();
+    }
+
+    std::string_view refusal() override {
+        // A read-only LEERBAU.1 cannot be deleted, and is left as it is.
+        return dos::read_only(countfile::kName) ? kNotWritten : std::string_view{};
+    }
+
+    countfile::Replaced replace(std::string_view content) override {
+        dos::DosFiles files;
+        return journal::replace(files, journal::dos_lines(content)) == journal::Outcome::Replaced
+                   ? countfile::Replaced::Yes
+                   : countfile::Replaced::No;
+    }
+
+  private:
+    int handle_ = dos::kNoHandle;
+};
 
 }  // namespace
 
@@ -64,32 +106,15 @@ void sleep_ms(int ms) {
     dos::pause_ms(static_cast<uint32_t>(ms));
 }
 
-void print_stdout(std::string_view utf8) {
-    dos::console().write_stdout(utf8);
+int run(const Options& o) {
+    DosSetupFiles files;
+    return run_with(files, o);
 }
 
 int main() {
     Options o;
     o.seed = static_cast<uint16_t>(calendar_time());
-    remove_old_program();
-
-    const int h = dos::open_read(countfile::kName);
-    if (h == dos::kNoHandle) {
-        o.print(countfile::kMissingMessage);
-        return kExitOk;
-    }
-    const int16_t first = countfile::read_first_value(h);
-    dos::close(h);
-    if (countfile::is_set_up(first)) {
-        o.print(kAlreadyDone);
-        return kExitOk;
-    }
-
-    Rand15 rng(o.seed);
-    dos::DosFiles files;
-    const journal::Outcome done = journal::replace(files, journal::dos_lines(draw_lines(rng)));
-    return finish(
-        done == journal::Outcome::Replaced ? countfile::Replaced::Yes : countfile::Replaced::No, o);
+    return run(o);
 }
 
 }  // namespace setup

@@ -1,8 +1,8 @@
 #include "timer.h"
 
 #include "dos_io.h"
+#include "dos_program.h"
 #include "keyboard.h"
-#include "program.h"
 
 namespace dos {
 
@@ -15,7 +15,7 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 uint32_t g_last = 0;
 uint32_t g_days = 0;
 bool g_started = false;
-uint32_t g_carry = 0;
+Schedule g_schedule;
 
 #ifndef LEERBAU_DOS_BUSY
 // -1: not asked yet; 0: no multitasker takes the idle call; 1: one does.
@@ -44,17 +44,6 @@ uint32_t ticks() {
     return g_days + now;
 }
 
-uint32_t counts_of_ms(uint32_t ms) {
-    // 1193.182 counts a millisecond, without 64-bit arithmetic.
-    return ms * 1193u + ms * 182u / 1000u;
-}
-
-uint32_t ticks_for(uint32_t ms, uint32_t& carry) {
-    const uint32_t counts = counts_of_ms(ms) + carry;
-    carry = counts & 0xFFFFu;
-    return counts >> 16;
-}
-
 void idle() {
 #ifndef LEERBAU_DOS_BUSY
     if (release_time_slice()) return;
@@ -63,9 +52,8 @@ void idle() {
 }
 
 void pause_ms(uint32_t ms) {
-    const uint32_t n = ticks_for(ms, g_carry);
-    const uint32_t start = ticks();
-    while (ticks() - start < n) {
+    const uint32_t end = pause_end(g_schedule, ticks(), ms);
+    while (static_cast<int32_t>(ticks() - end) < 0) {
         if (break_requested() || ctrl_c_queued()) end_interrupted();
         idle();
     }

@@ -5,19 +5,13 @@
 
 #include <cstdint>
 
+#include "pacing.h"
+
 namespace dos {
 
 // Ticks since the program started counting, across midnight (when the BIOS
 // starts again from 0).
 uint32_t ticks();
-
-// Timer-chip counts (1,193,182 a second; 65,536 make a tick) in `ms`.
-uint32_t counts_of_ms(uint32_t ms);
-
-// The ticks a pause of `ms` waits for, with what is left below a whole tick
-// carried in `carry` (timer-chip counts) to the next pause: back-to-back
-// pauses then add up to their exact sum, each within a tick of its own.
-uint32_t ticks_for(uint32_t ms, uint32_t& carry);
 
 // Waits for the next interrupt (the timer's tick or a key) with the
 // processor given away: DOS's idle call to a multitasker (int 0x2F, 0x1680,

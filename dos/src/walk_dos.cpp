@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "dos_io.h"
+#include "dos_program.h"
 #include "keyboard.h"
 #include "mem.h"
-#include "program.h"
 #include "timer.h"
 
 namespace dos {

@@ -83,11 +83,17 @@ void _setcursortype(int type) {
 int kbhit() {
     return current().kbhit() ? 1 : 0;
 }
+// What the screen shows goes out before every wait: the program draws,
+// then time passes.
 int getch() {
-    return current().getch();
+    Console& c = current();
+    c.present();
+    return c.getch();
 }
 void delay(unsigned ms) {
-    current().delay(ms);
+    Console& c = current();
+    c.present();
+    c.delay(ms);
 }
 void gettime(time* t) {
     current().gettime(t);
@@ -96,19 +102,23 @@ void getdate(date* d) {
     current().getdate(d);
 }
 bool wait_key(unsigned max_ms) {
-    return current().wait_key(max_ms);
+    Console& c = current();
+    c.present();
+    return c.wait_key(max_ms);
 }
 unsigned ms_to_next_second() {
     return current().ms_to_next_second();
 }
-void present() {
-    current().present();
-}
-bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
-    return current().run_bounded(work, max_ms);
-}
+// The walk takes real time without a pause.
 void walk_disk() {
-    current().walk_disk();
+    Console& c = current();
+    c.present();
+    c.walk_disk();
+}
+void end() {
+    Console& c = current();
+    c.present();
+    c.give_back();
 }
 
 int printf(const char* fmt, ...) {

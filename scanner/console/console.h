@@ -1,11 +1,12 @@
 // The console: everything the scanner sees of the machine it runs on. The
 // screen, the keys, the time of day, the date, every pause, the text for
-// standard output, the hardware probe's facts, the disk walk of the scan and
-// any work bounded in time pass through one Console, made once in each
-// platform's main and installed there: the terminal console
-// (terminal.h) on the controlling terminal, the page's console (web/src),
-// the scripted console (scripted.h) of the tests, with a virtual clock and
-// keys from a script. The program never chooses a platform.
+// standard output, the hardware probe's facts and the disk walk of the scan
+// pass through one Console, which the platform makes (platform::console)
+// and the scanner's start installs: the terminal console (terminal.h) on
+// the controlling terminal, the Windows console (windows/src), the page's
+// console (web/src), the scripted console (scripted.h) of the tests, with a
+// virtual clock and keys from a script. The program never chooses a
+// platform.
 //
 // The free functions below are the console library the program is written
 // against, with the names and meanings of the PC's run-time library.
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <string_view>
 
 #include "machine.h"
@@ -84,24 +84,6 @@ class Console {
     // Milliseconds until the time of day reaches its next whole second.
     virtual unsigned ms_to_next_second() = 0;
 
-    // Presents the frame: sends what the screen shows now, before work that
-    // takes time without a pause or key wait (the disk walk of the scan).
-    // Pauses and key waits present it by themselves.
-    virtual void present() {}
-    // Runs `work`, which takes time without a pause (the disk walk), where
-    // it cannot hold the program up, for at most `max_ms`: meanwhile
-    // signals, a hang-up, resizes and continues are seen to as in a pause,
-    // and keys are queued. True if the work ended within its bound. Here it
-    // simply runs in place, unbounded: the scripted console's work is a
-    // stand-in and the page has no disk to walk. The terminal console runs
-    // it in a child, and where it cannot start one it does not run it at all
-    // (and returns false): work that may hang is never run in the program.
-    virtual bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
-        (void)max_ms;
-        work();
-        return true;
-    }
-
     // Where printf text goes: through the screen when standard output is the
     // terminal the screen is on (and the screen is taken), else out as bytes.
     virtual bool stdout_is_screen() const = 0;
@@ -112,16 +94,33 @@ class Console {
     // What the hardware probe asks in place of the ROM BIOS and DOS.
     virtual Machine& machine() = 0;
     // The scan's disk activity, in place of the PC's listing of drive C:
-    // into the null device: work that only keeps the disk busy. Here there
-    // is none, as where that listing could not run (the page has no disk).
+    // into the null device: work that only keeps the disk busy, and bounded
+    // in time, so that a disk that does not answer cannot hold the program
+    // up. Here there is none, as where that listing could not run (the page
+    // has no disk).
     virtual void walk_disk() {}
 
   protected:
     virtual void take_screen() {}
 
+    // Sends what the screen shows now. A console whose screen goes out only
+    // when time passes overrides it; the console library (the free
+    // functions below) calls it before every wait (getch, delay, wait_key),
+    // before the disk walk, and at the end, so that a console need not.
+    virtual void present() {}
+    // The end of the program (con::end, after the last present): the screen
+    // given back as it was found, the cursor below the program's output.
+    virtual void give_back() {}
+
     Screen screen_;
 
   private:
+    friend int getch();
+    friend void delay(unsigned ms);
+    friend bool wait_key(unsigned max_ms);
+    friend void walk_disk();
+    friend void end();
+
     bool taken_ = false;
 };
 
@@ -150,13 +149,11 @@ int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 bool wait_key(unsigned max_ms);
 unsigned ms_to_next_second();
 
-// Presents the frame as it stands now (see Console::present).
-void present();
-
-// Runs work that takes time, bounded (see Console::run_bounded).
-bool run_bounded(const std::function<void()>& work, unsigned max_ms);
-
 // The scan's disk activity (see Console::walk_disk).
 void walk_disk();
+
+// The end of the program on the installed console: its last frame sent and
+// the screen given back.
+void end();
 
 }  // namespace con

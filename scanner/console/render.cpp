@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "mono.h"
 #include "pc_codes.h"
 #include "text.h"
 
@@ -72,11 +73,10 @@ ColorMode color_mode_from_env(const char* term, const char* colorterm, const cha
 std::string sgr(uint8_t attr, ColorMode mode) {
     std::string s = "\x1b[0";
     if (mode == ColorMode::mono) {
-        const int fg = attr_fg(attr);
-        const int bg = attr_bg(attr);
-        if (fg == DARKGRAY) s += ";2";
-        if (attr_blink(attr)) s += ";5";
-        if (bg == RED || bg == BROWN || (bg == CYAN && fg == WHITE)) s += ";7";
+        const MonoLook look = mono_look(attr);
+        if (look.dim) s += ";2";
+        if (look.blink) s += ";5";
+        if (look.reverse) s += ";7";
         return s + 'm';
     }
     if (attr_blink(attr)) s += ";5";

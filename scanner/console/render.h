@@ -19,11 +19,8 @@
 
 namespace con {
 
-// mono: no colours at all (NO_COLOR). What only colour told is kept with
-// other attributes: reverse video for the red and brown backgrounds (the
-// filled progress cells, the panel's headings) and for white on cyan (the
-// selected button's letter), dim for dark grey (the other buttons'
-// letters), and blinking text still blinks.
+// mono: no colours at all (NO_COLOR), the attributes as mono.h keeps what
+// only colour told.
 enum class ColorMode { ansi16, xterm256, truecolor, mono };
 
 // What the environment asks for: no colours when NO_COLOR is set and not

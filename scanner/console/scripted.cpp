@@ -43,13 +43,6 @@ void ScriptedConsole::keys_at(int64_t at_ms, std::string_view keys) {
     for (char c : keys) key_at(at_ms, static_cast<unsigned char>(c));
 }
 
-int64_t ScriptedConsole::first_write(int col, int row, uint8_t ch) const {
-    for (const auto& w : writes_) {
-        if (w.col == col && w.row == row && w.cell.ch == ch) return w.at_ms;
-    }
-    return -1;
-}
-
 bool ScriptedConsole::kbhit() {
     return due();
 }

@@ -53,9 +53,6 @@ class ScriptedConsole : public Console, private WriteObserver {
 
     // Every cell write since the start, in order.
     const std::vector<Write>& writes() const { return writes_; }
-    // The first moment (elapsed ms) at which (col,row) was written with
-    // character `ch`, or -1.
-    int64_t first_write(int col, int row, uint8_t ch) const;
 
     bool kbhit() override;
     int getch() override;

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "out.h"
+#include "write_all.h"
 
 namespace con::sys {
 

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "linux_machine.h"
 #include "out.h"
 #include "pacing.h"
+#include "platform.h"
 #include "render.h"
 #include "sys.h"
 #include "term_check.h"
@@ -46,6 +48,7 @@
 #include "tty.h"
 #include "walk.h"
 #include "worker.h"
+#include "write_all.h"
 
 namespace con {
 
@@ -172,33 +175,32 @@ class TerminalConsole : public Console {
 
     void write_stdout(std::string_view utf8) override { out::write(utf8); }
 
-    // For work that takes time without a pause (the disk walk): the screen
-    // as it stands, after a pending continue or resize has been seen to.
+    Machine& machine() override { return machine_; }
+
+    // The root file system (or the tree of LEERBAU_WALK_ROOT), for at most
+    // three seconds, in a child process given up at that bound: a walk that
+    // hangs anyway must not hold up the program, and signals, a hang-up, a
+    // resize or a continue are seen to at once while it runs. Where no child
+    // can be made, there is no walk: in the program itself a hung file
+    // system could hold it for good.
+    void walk_disk() override {
+        const std::string root = walk_root();
+        const WalkLimits limits;
+        run_bounded([&] { walk_tree(root.c_str(), limits); },
+                    static_cast<unsigned>(limits.time.count()));
+    }
+
+  protected:
+    // The screen as it stands, after a pending continue or resize has been
+    // seen to.
     void present() override {
         if (tty::fd() < 0) return;
         handle_signals();
         send_frame();
     }
 
-    // The work runs in a child; the wait for it is a pause that the child's
-    // end cuts short. A child that has not ended at the bound is given up.
-    // Without a child (a process limit, a pids cgroup) the work is skipped:
-    // run here, a file system that never answers would hold the program in
-    // the kernel, where no signal but SIGKILL can end it.
-    bool run_bounded(const std::function<void()>& work, unsigned max_ms) override {
-        const int64_t end = mono_ns() + static_cast<int64_t>(max_ms) * 1000000;
-        int done = -1;
-        const pid_t pid = tty::fd() >= 0 ? worker::start(work, done) : -1;
-        if (pid < 0) return false;
-        const bool ended = pump(end, false, done);
-        worker::finish(pid, done, ended);
-        return ended;
-    }
+    void give_back() override { at_exit(); }
 
-    Machine& machine() override { return machine_; }
-    void walk_disk() override { walk_root(*this); }
-
-  protected:
     void take_screen() override {
         std::fflush(stdout);
         // The terminfo entry is read before the terminal is even opened, and
@@ -258,6 +260,21 @@ class TerminalConsole : public Console {
     }
 
   private:
+    // The work runs in a child; the wait for it is a pause that the child's
+    // end cuts short. A child that has not ended at the bound is given up.
+    // Without a child (a process limit, a pids cgroup) the work is skipped:
+    // run here, a file system that never answers would hold the program in
+    // the kernel, where no signal but SIGKILL can end it.
+    bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
+        const int64_t end = mono_ns() + static_cast<int64_t>(max_ms) * 1000000;
+        int done = -1;
+        const pid_t pid = tty::fd() >= 0 ? worker::start(work, done) : -1;
+        if (pid < 0) return false;
+        const bool ended = pump(end, false, done);
+        worker::finish(pid, done, ended);
+        return ended;
+    }
+
     static void at_exit() {
         TerminalConsole* c = instance();
         if (tty::fd() < 0) return;
@@ -506,3 +523,11 @@ Console* terminal_console(std::string_view program_name) {
 }
 
 }  // namespace con
+
+namespace platform {
+
+con::Console* console(std::string_view program_name) {
+    return con::terminal_console(program_name);
+}
+
+}  // namespace platform

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "out.h"
 #include "sys.h"
+#include "write_all.h"
 
 namespace con::tty {
 

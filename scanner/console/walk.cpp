@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
 #include "walk_look.h"
 
 namespace con {
@@ -90,18 +89,10 @@ WalkResult walk_tree(const char* root, const WalkLimits& limits,
     return result;
 }
 
-void walk_root(Console& console) {
+std::string walk_root() {
     // The tests point the walk at a tree of their own.
     const char* root = std::getenv("LEERBAU_WALK_ROOT");
-    if (root == nullptr || *root == '\0') root = "/";
-    const WalkLimits limits;
-    // In a process of its own, given up at the bound: a walk that hangs
-    // anyway must not hold up the program, and signals, a hang-up, a resize
-    // or a continue are seen to at once while it runs. Where no child can be
-    // made, there is no walk: in the program itself a hung file system could
-    // hold it for good.
-    console.run_bounded([&] { walk_tree(root, limits); },
-                        static_cast<unsigned>(limits.time.count()));
+    return root == nullptr || *root == '\0' ? "/" : root;
 }
 
 }  // namespace con

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace con {
 
@@ -31,14 +32,12 @@ struct WalkResult {
 WalkResult walk_tree(const char* root, const WalkLimits& limits,
                      const std::function<void(const char* path)>& on_entry = {});
 
-class Console;
-
-// The terminal console's disk walk (Console::walk_disk): the root file
-// system "/" (or the tree that the environment variable LEERBAU_WALK_ROOT
-// names, for tests), for at most three seconds, in a child process that
-// `console` gives up at that bound (Console::run_bounded); where no child
-// can be made, not at all. Three seconds make the disk audibly busy on a cold cache and keep the
-// scan, which walks twice, within about six seconds of its 79.5 planned ones.
-void walk_root(Console& console);
+// The tree the scan's disk walk goes through: the one that the environment
+// variable LEERBAU_WALK_ROOT names (for tests), else the system's root ("/",
+// Windows' system drive); empty where there is none. Each console walks it
+// for at most WalkLimits' three seconds, bounded (Console::walk_disk): three
+// seconds make the disk audibly busy on a cold cache and keep the scan,
+// which walks twice, within about six seconds of its 79.5 planned ones.
+std::string walk_root();
 
 }  // namespace con

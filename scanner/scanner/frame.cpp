@@ -3,6 +3,7 @@
 #include "author.h"
 #include "draw.h"
 #include "info.h"
+#include "platform.h"
 #include "scanner.h"
 #include "version_line.h"
 
@@ -10,13 +11,6 @@ namespace scanner {
 
 namespace {
 
-// Row 4 of the panel names the edition, which the build chooses: Linux, a
-// POSIX system, the browser.
-#ifndef LEERBAU_EDITION
-#error "the build names the edition (LEERBAU_EDITION)"
-#endif
-constexpr char kEdition[] = LEERBAU_EDITION;
-static_assert(sizeof kEdition - 1 <= kVersionLineWidth, "the edition must fit the panel");
 static_assert(info::kVersion.size() <= kVersionMax, "the version must fit the panel");
 
 // The frame's walls: columns of the left wall, the divider and the right
@@ -58,7 +52,8 @@ void panel() {
     text_at(62, 2, "Leerbau-Scanner");
     con::textbackground(con::BLUE);
     text_at(61, 3, version_line(info::kVersion).c_str());
-    text_at(61, 4, release_line(kEdition).c_str());
+    // Row 4 names the edition, which the platform gives.
+    text_at(61, 4, release_line(platform::edition()).c_str());
     con::gotoxy(63, 5);
     const char* a = kAuthor;
     con::cprintf("%c%c%c%c%c %c%c%c%c%c%c%c%c%c", a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],

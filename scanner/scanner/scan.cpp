@@ -36,13 +36,9 @@ void dotted_line() {
         text_at(i + 17, 3, ".");
         if (i == 4) tick();
         if (i == 8) {
-            // The walks take real time without a pause, so the screen is
-            // sent before each. A walk that fails leaves nothing to report:
-            // the scan goes on.
-            con::present();
+            // A walk that fails leaves nothing to report: the scan goes on.
             con::walk_disk();
             zeit_rechnen();
-            con::present();
             con::walk_disk();
             zeit_rechnen();
         }

@@ -4,25 +4,29 @@
 // variables below, all set before the menu starts.
 //
 // The seam: everything the program asks of the machine goes through the one
-// console that the platform's main installs (console.h): the screen, the
-// keys, the time and date, every pause, standard output, the probe's facts
-// (machine.h), the disk walk of the scan and work bounded in time. The
-// program never chooses a platform; each platform is one folder that brings
-// a console, its machine and a main:
-//   scanner/console   the terminal (terminal.h; Linux's machine in
-//                     linux_machine.h, the disk walk in walk.h), with
-//                     main.cpp here; and the screen model all platforms share
-//                     (screen.h, cp437.h, console.h) and the tests' scripted
-//                     console (scripted.h)
+// console that the platform gives (console.h, platform::console): the
+// screen, the keys, the time and date, every pause, standard output, the
+// probe's facts (machine.h) and the disk walk of the scan; the count file
+// and the edition line come from the platform too (platform.h). The program
+// never chooses a platform; each platform is one folder that brings its
+// counterparts of the platform interface, its console and the mains, and
+// names them in its CMakeLists (cmake/platform.cmake):
+//   scanner/console   the terminal (terminal.h, terminal.cmake; Linux's
+//                     machine in linux_machine.h, the disk walk in walk.h),
+//                     with the POSIX files of common/ and setup/ and the
+//                     mains main.cpp here and in setup/SETUP; beside it the
+//                     screen model all platforms share (screen.h, cp437.h,
+//                     console.h) and the tests' scripted console (scripted.h)
 //   web/src           the page: its console, prompt, storage and main
 //   windows/src       the Windows console window, its machine and walk, the
-//                     mains, and the Windows counterparts of what common/
-//                     and setup/ do the POSIX way, added to their targets
+//                     mains, and the Windows counterparts of platform.h and
+//                     of setup's file layer
 // A new platform is one more such folder, linking the same libraries
 // (leerbau_scanner, leerbau_setup, leerbau_screen, leerbau_common).
 //
 // Where each routine lives:
-//   startup.cpp   main, ini, probe_switch: the -h switch and the count check
+//   startup.cpp   main, ini, probe_switch: the -h switch and the count check;
+//                 kProgram, the scanner as the shared start and end run it
 //   state.cpp     every program-wide variable, and reset_state
 //   probe.cpp     probe, probe_with: the hardware summary (probe.h)
 //   clock.cpp     zeit_rechnen, my_getch and the elapsed time (clock.h)
@@ -32,8 +36,8 @@
 //   help.cpp      my_hilfe: the help page
 //   farewell.cpp  my_ende: the farewell
 //   draw.h        text_at, repeat: how the screens write text
-//   main.cpp      the terminal's main: --help, --version, the terminal console
-//                 (its --help text in scanner_usage.h, which the page shares)
+//   main.cpp      the terminal's main: its arguments to the shared start
+//                 (program.h; the --help text in scanner_usage.h)
 //
 // Headers are included by their bare names, each library's folder being on
 // the include path.
@@ -48,6 +52,10 @@
 
 #include "console.h"
 
+namespace program {
+struct Program;  // program.h
+}  // namespace program
+
 namespace scanner {
 
 // --- Start-up and count check -------------------------------------------
@@ -60,8 +68,12 @@ extern int16_t anzahl;        // the chip count from the count file
 // "-h" or "-H", 1 otherwise.
 int16_t probe_switch(int argc, const char* const* argv);
 
-// The whole run; always returns 0.
+// The whole run on the installed console; always returns 0.
 int main(int argc, char** argv);
+
+// The scanner as the shared start and end run it (program.h): --help,
+// --version, then main() on the platform's console (platform::console).
+extern const program::Program kProgram;
 
 // Fills the hardware summary and reads the count: 0 to go on to the menu,
 // 1 to end (after one of the start-up messages).

@@ -1,10 +1,11 @@
 // Start-up: the -h switch, the start time, the hidden cursor and the count
-// check that decides whether the menu may start.
-#include <fcntl.h>
-#include <unistd.h>
-
+// check that decides whether the menu may start; and the scanner as the
+// shared start and end run it.
 #include "countfile.h"
+#include "platform.h"
+#include "program.h"
 #include "scanner.h"
+#include "scanner_usage.h"
 
 namespace scanner {
 
@@ -19,13 +20,12 @@ int ini() {
 
     // Only a regular file is a count file: a directory or a pipe of that name
     // counts as missing, and never hangs the start.
-    const int fd = countfile::open_for_reading(AT_FDCWD);
-    if (fd < 0) {
+    const auto first = platform::read_count_file();
+    if (!first) {
         con::printf("%s", countfile::kMissingMessage);
         return 1;
     }
-    anzahl = countfile::read_first_value(fd);
-    ::close(fd);
+    anzahl = *first;
     if (!countfile::is_set_up(anzahl)) {
         con::printf("\nSie müssen erst SETUP starten\n");
         return 1;
@@ -41,5 +41,20 @@ int main(int argc, char** argv) {
     if (ini() == 0) win();
     return 0;
 }
+
+namespace {
+
+// The run once --help and --version are answered: on the platform's
+// console, which is given back at the end.
+int run(int argc, char** argv, std::string_view name) {
+    con::install(platform::console(name));
+    const int code = main(argc, argv);
+    con::end();
+    return code;
+}
+
+}  // namespace
+
+const program::Program kProgram = {"scanner", kUsage, run, true};
 
 }  // namespace scanner

@@ -1,11 +1,14 @@
-// What the setup runs of every platform share: the lines they draw, and
-// what they say of the count file's replacement.
+// What the setup runs of every platform share: the steps of the run, the
+// lines they draw, and what they say of the count file's replacement.
 #include <array>
 
 #include "countfile.h"
 #include "countfile_write.h"
+#include "out.h"
+#include "program.h"
 #include "rand15.h"
 #include "setup.h"
+#include "setup_usage.h"
 
 namespace setup {
 
@@ -43,5 +46,36 @@ int finish(countfile::Replaced replaced, const Options& o) {
     o.print(kSucceeded);
     return kExitOk;
 }
+
+int run_with(Files& files, const Options& o) {
+    Rand15 rng(o.seed);  // seeded once, before anything else happens
+
+    files.remove_old_program();
+
+    // The count file must exist as a regular file. The lock is held from the
+    // first value read until the new content has replaced the old.
+    if (!files.open_locked(o)) {
+        o.print(countfile::kMissingMessage);
+        return kExitOk;
+    }
+    if (countfile::is_set_up(files.first_value())) {
+        o.print(kAlreadyDone);
+        return kExitOk;
+    }
+    if (o.before_write) o.before_write();
+
+    if (const std::string_view why = files.refusal(); !why.empty()) {
+        o.print(why);
+        return kExitNotWritten;
+    }
+    return finish(files.replace(draw_lines(rng)), o);
+}
+
+void print_stdout(std::string_view utf8) {
+    out::write(utf8);
+}
+
+const program::Program kProgram = {"setup", kUsage,
+                                   [](int, char**, std::string_view) { return main(); }, false};
 
 }  // namespace setup

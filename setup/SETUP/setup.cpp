@@ -1,6 +1,6 @@
-// The setup run, step by step: seed, remove the old program file, check the
-// count file under a lock, draw 400 values, put them in its place, pause,
-// report.
+// setup's file layer on POSIX (setup.h): the old program file and the
+// temp marker, the count file under flock, its replacement
+// (countfile_write.h); the run's steps are run_common.cpp's.
 #include "setup.h"
 
 #include <fcntl.h>
@@ -13,10 +13,8 @@
 #include <csignal>
 #include <ctime>
 
-#include "countfile.h"
+#include "countfile_posix.h"
 #include "countfile_write.h"
-#include "out.h"
-#include "rand15.h"
 #include "unique_fd.h"
 
 namespace setup {
@@ -121,37 +119,45 @@ std::string_view refusal(int dir, const struct stat& locked) {
     return same_file(opened, locked) ? std::string_view() : kNotWritten;
 }
 
+// The files of a run on POSIX, in the directory `o.dir` (the current one
+// where it is -1): the count file locked with flock from its first value
+// until the new content has replaced the old.
+class PosixFiles : public Files {
+  public:
+    explicit PosixFiles(const Options& o)
+        : dir_(o.dir < 0 ? AT_FDCWD : o.dir),
+          io_(o.io != nullptr ? *o.io : countfile::system_io()) {}
+
+    void remove_old_program() override { setup::remove_old_program(dir_); }
+
+    bool open_locked(const Options& o) override {
+        locked_.reset(setup::open_locked(dir_, &st_, o));
+        return locked_.get() >= 0;
+    }
+
+    int16_t first_value() override { return countfile::read_first_value(locked_.get()); }
+
+    std::string_view refusal() override { return setup::refusal(dir_, st_); }
+
+    countfile::Replaced replace(std::string_view content) override {
+        const countfile::Replaced replaced =
+            countfile::replace(dir_, content, locked_.get(), st_, io_).outcome;
+        locked_.reset();  // the new content is in place, or the old one stays
+        return replaced;
+    }
+
+  private:
+    int dir_;
+    const countfile::Io& io_;
+    struct stat st_ {};
+    UniqueFd locked_;
+};
+
 }  // namespace
 
 int run(const Options& o) {
-    const int dir = o.dir < 0 ? AT_FDCWD : o.dir;
-    const countfile::Io& io = o.io != nullptr ? *o.io : countfile::system_io();
-    Rand15 rng(o.seed);  // seeded once, before anything else happens
-
-    remove_old_program(dir);
-
-    // The count file must exist as a regular file. The lock is held from the
-    // first value read until the new content has replaced the old.
-    struct stat st {};
-    UniqueFd locked(open_locked(dir, &st, o));
-    if (locked.get() < 0) {
-        o.print(countfile::kMissingMessage);
-        return kExitOk;
-    }
-    if (countfile::is_set_up(countfile::read_first_value(locked.get()))) {
-        o.print(kAlreadyDone);
-        return kExitOk;
-    }
-    if (o.before_write) o.before_write();
-
-    if (const std::string_view why = refusal(dir, st); !why.empty()) {
-        o.print(why);
-        return kExitNotWritten;
-    }
-    const countfile::Replaced replaced =
-        countfile::replace(dir, draw_lines(rng), locked.get(), st, io).outcome;
-    locked.reset();  // the new content is in place, or the old one stays
-    return finish(replaced, o);
+    PosixFiles files(o);
+    return run_with(files, o);
 }
 
 void sleep_ms(int ms) {
@@ -160,10 +166,6 @@ void sleep_ms(int ms) {
     timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
-}
-
-void print_stdout(std::string_view utf8) {
-    out::write(utf8);
 }
 
 int main() {

@@ -10,6 +10,9 @@ namespace countfile {
 struct Io;            // the replacement's system calls (countfile_write.h)
 enum class Replaced;  // how the replacement came out (countfile_write.h)
 }  // namespace countfile
+namespace program {
+struct Program;  // program.h
+}  // namespace program
 
 namespace setup {
 
@@ -77,12 +80,15 @@ inline constexpr int kPauseMs = 2000;
 // comes near it, so such a file is not what it seems.
 inline constexpr int64_t kMaxCountFileSize = 16 * 1024 * 1024;
 
-// A real pause, and a message to standard output in the locale's encoding
-// (a message that cannot be written is told on standard error and does not
-// change the exit code: the count file is what the run is about).
+// A real pause (the platform's), and a message to standard output
+// (out::write: a message that cannot be written is told on standard error
+// and does not change the exit code: the count file is what the run is
+// about).
 void sleep_ms(int ms);
 void print_stdout(std::string_view utf8);
 
+// `dir` and `io` are for the POSIX file layer (setup.cpp); another
+// platform's ignores them.
 struct Options {
     int dir = -1;                                  // directory of the files; -1: the current one
     uint16_t seed = 0;                             // low 16 bits of time()
@@ -105,13 +111,59 @@ std::string draw_lines(Rand15& rng);
 // success message and kExitOk.
 int finish(countfile::Replaced replaced, const Options& o);
 
-// The whole run; returns the exit code. From reading the first value until
-// the new content has replaced the old, the count file is locked (flock), so
-// that a second setup started meanwhile waits and then finds it set up.
+// --- Setup's file layer: the part of the run that a platform provides ---
+//
+// The files of the run as the platform's file system holds them, in the
+// current directory (or Options::dir). The shared run (run_with) asks them
+// in the order below; a platform's run() makes its Files and calls it.
+class Files {
+  public:
+    virtual ~Files() = default;
+    // If "leerbau#.exe" can be opened for reading, it is deleted (a failure
+    // to delete is ignored) and the marker kTempContent is written into
+    // "temp.tmp", which is removed again. Only a regular file counts: a
+    // device, a pipe or a directory of that name is left alone and never
+    // opened. "temp.tmp" is made only where no file of that name exists, so
+    // one of the user's own is neither overwritten nor deleted.
+    virtual void remove_old_program() = 0;
+    // Opens the count file (a regular file only, as
+    // platform::read_count_file) and locks it against another setup,
+    // waiting for one that holds it; after kLockNoticeMs of waiting,
+    // `o.print` is given kWaitingForLock. A file system without locks is no
+    // reason to stop. The lock is held at least until replace() has
+    // returned. False when there is no count file.
+    virtual bool open_locked(const Options& o) = 0;
+    // The first value of the count file open_locked opened (countfile.h).
+    virtual int16_t first_value() = 0;
+    // Why the count file may not be replaced (kSymlink, kHardLink,
+    // kTooLarge, kNotWritten), or an empty text when it may.
+    virtual std::string_view refusal() = 0;
+    // Puts `content` in the count file's place: afterwards the name holds
+    // the old file untouched or the whole new content, whenever the program
+    // is killed or the power fails (countfile_write.h), and nothing else is
+    // left behind.
+    virtual countfile::Replaced replace(std::string_view content) = 0;
+};
+
+// The run on `files`, step by step: seed, remove the old program file,
+// open the count file under the lock, read its first value, draw 400
+// values, put them in its place, pause, report (finish). Returns the exit
+// code. The same on every platform.
+int run_with(Files& files, const Options& o);
+
+// The whole run on the platform's files; returns the exit code. From
+// reading the first value until the new content has replaced the old, the
+// count file is locked, so that a second setup started meanwhile waits and
+// then finds it set up. Each platform defines it (POSIX: setup.cpp, with
+// flock).
 int run(const Options& options);
 
 // The run as the program does it: seeded from the clock, a real pause, the
-// messages on standard output.
+// messages on standard output. Each platform defines it.
 int main();
+
+// setup as the shared start and end run it (program.h): --help, --version,
+// then main().
+extern const program::Program kProgram;
 
 }  // namespace setup

@@ -216,3 +216,44 @@ test('the start-up messages come without a screen', async () => {
         pane.close();
     }
 });
+
+// Standard output that cannot be written (a full disk) ends each program
+// with the exit code it has on Linux, the same shared end deciding on both:
+// the scanner 1 (its messages are its result), setup 0 (its result is the
+// count file, written all the same). The Linux programs of build/ run
+// beside for comparison where they are built.
+test('standard output on a full disk: the exit codes of the Linux edition', () => {
+    const { spawnSync } = require('node:child_process');
+    const fs = require('node:fs');
+    const os = require('node:os');
+    const path = require('node:path');
+    const linuxBin = path.resolve(__dirname, '../../build/bin');
+    const cases = [
+        { what: 'the start-up message', program: 'scanner', args: [], want: 1 },
+        { what: '--version', program: 'scanner', args: ['--version'], want: 1 },
+        { what: "setup's message", program: 'setup', args: [], want: 0 },
+    ];
+    const editions = [{ name: 'Windows', cmd: (p) => ['wine', h.exe[p]] }];
+    if (fs.existsSync(path.join(linuxBin, 'scanner'))) {
+        editions.push({ name: 'Linux', cmd: (p) => [path.join(linuxBin, p)] });
+    }
+    for (const c of cases) {
+        for (const e of editions) {
+            const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'leerbau-win-full-'));
+            try {
+                fs.writeFileSync(path.join(dir, 'leerbau.1'), h.delivered);
+                const r = spawnSync('bash', ['-c', 'exec "$@" > /dev/full', 'full', ...e.cmd(c.program), ...c.args],
+                                    { cwd: dir, encoding: 'utf8', timeout: 30000, stdio: ['ignore', 'ignore', 'pipe'],
+                                      env: { ...process.env, WINEPREFIX: h.prefix, WINEDEBUG: '-all' } });
+                assert.equal(r.status, c.want, `${e.name}, ${c.what}: ${r.stderr}`);
+                assert.match(r.stderr, /Fehler beim Schreiben/, `${e.name}, ${c.what}`);
+                if (c.program === 'setup') {
+                    const lines = fs.readFileSync(path.join(dir, 'leerbau.1'), 'utf8').split('\n').length - 1;
+                    assert.equal(lines, 400, `${e.name}: the count is written all the same`);
+                }
+            } finally {
+                fs.rmSync(dir, { recursive: true, force: true });
+            }
+        }
+    }
+});

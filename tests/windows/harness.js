@@ -202,5 +202,5 @@ async function expectScreen(pane, screen, varying, what, rows = 25) {
 }
 
 module.exports = {
-    assert, exe, prefix, INTERRUPTED, Pane, referenceScreens, differences, expectScreen, sleep,
+    assert, exe, prefix, delivered, INTERRUPTED, Pane, referenceScreens, differences, expectScreen, sleep,
 };

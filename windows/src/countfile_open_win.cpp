@@ -1,39 +1,45 @@
-// Opening the count file for reading on Windows (countfile.h). Only a file
-// on a disk counts: a directory, a device or a pipe of that name is treated
-// as a file that cannot be opened. It is shared for reading, writing and
-// deleting, so that setup can put a new count file in its place while a
-// scanner reads the old one.
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
+// Opening and reading the count file on Windows (countfile_open_win.h), and
+// the platform's reading of it (platform.h).
+#include "countfile_open_win.h"
 
 #include "countfile.h"
+#include "platform.h"
 #include "wtext.h"
 
-namespace countfile {
+namespace win {
 
-int open_for_reading(int /*dirfd: always the current directory here*/, struct stat* st) {
-    const HANDLE h = CreateFileW(win::to_utf16(kName).c_str(), GENERIC_READ,
+HANDLE open_count_file() {
+    const HANDLE h = CreateFileW(to_utf16(countfile::kName).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return -1;
+    if (h == INVALID_HANDLE_VALUE) return h;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(h);
-        return -1;
+        return INVALID_HANDLE_VALUE;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h);
-        return -1;
-    }
-    if (st != nullptr && fstat(fd, st) != 0) {
-        _close(fd);
-        return -1;
-    }
-    return fd;
+    return h;
 }
 
-}  // namespace countfile
+int16_t read_first_value(HANDLE file) {
+    return countfile::read_first_value_with([file](char* buf, size_t n) {
+        DWORD got = 0;
+        if (!ReadFile(file, buf, static_cast<DWORD>(n), &got, nullptr)) return -1L;
+        return static_cast<long>(got);
+    });
+}
+
+}  // namespace win
+
+namespace platform {
+
+std::optional<int16_t> read_count_file() {
+    const HANDLE h = win::open_count_file();
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const int16_t first = win::read_first_value(h);
+    CloseHandle(h);
+    return first;
+}
+
+}  // namespace platform

@@ -1,7 +1,6 @@
-// The writing side of the count file on Windows (countfile_write.h): the
-// system calls of the POSIX replacement, which Windows has not (the file's
-// form is countfile.h's, as on every platform). setup_win.cpp replaces the
-// count file with the calls of Windows itself (replace_here below).
+// The writing side of the count file on Windows (countfile_write_win.h):
+// the same promise as the POSIX replacement's, with the calls of Windows
+// itself (the file's form is countfile.h's, as on every platform).
 #include "countfile_write_win.h"
 
 #include <windows.h>
@@ -14,11 +13,6 @@
 #include "wtext.h"
 
 namespace countfile {
-
-const Io& system_io() {
-    static const Io kNone{};
-    return kNone;
-}
 
 namespace {
 

@@ -1,22 +1,18 @@
-// Standard output on Windows (out.h): on a console the text goes through
-// WriteConsoleW as UTF-16, so that ü and ß show whatever the console's code
-// page; redirected into a file or a pipe it is UTF-8 with CRLF line ends,
-// the one encoding LIESMICH.TXT names.
-#include <io.h>
+// Standard output and standard error on Windows (platform.h): on a console
+// the text goes through WriteConsoleW as UTF-16, so that ü and ß show
+// whatever the console's code page; redirected into a file or a pipe it is
+// UTF-8 with CRLF line ends, the one encoding LIESMICH.TXT names.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "out.h"
+#include "platform.h"
 #include "wtext.h"
 
-namespace out {
+namespace platform {
 
 namespace {
-
-std::string g_name = "leerbau";
-bool g_failed_before = false;
 
 // 0, or the Windows error of the failure.
 DWORD write_console(HANDLE h, std::string_view utf8) {
@@ -42,37 +38,30 @@ DWORD write_handle(HANDLE h, std::string_view bytes) {
     return 0;
 }
 
+// Text to a standard handle: UTF-16 to a console, UTF-8 with CRLF to
+// anything else. 0, or the Windows error of the failure.
+DWORD write_std(DWORD which, std::string_view utf8) {
+    const HANDLE h = GetStdHandle(which);
+    DWORD mode = 0;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+    if (GetConsoleMode(h, &mode)) return write_console(h, utf8);
+    return write_handle(h, win::crlf_lines(utf8));
+}
+
 }  // namespace
 
-int write_all(int fd, std::string_view bytes) {
-    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (h == INVALID_HANDLE_VALUE) return EBADF;
-    return write_handle(h, bytes) == 0 ? 0 : EIO;
-}
-
-void set_program_name(std::string_view name) {
-    g_name = name;
-}
-
-bool write(std::string_view utf8) {
+const char* write_stdout(std::string_view utf8) {
     std::fflush(stdout);
-    const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    DWORD err = 0;
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) {
-        err = ERROR_INVALID_HANDLE;
-    } else if (GetConsoleMode(h, &mode)) {
-        err = write_console(h, utf8);
-    } else {
-        err = write_handle(h, win::crlf_lines(utf8));
-    }
-    if (err == 0) return true;
-    if (!g_failed_before) {
-        g_failed_before = true;
-        std::fprintf(stderr, "%s: Fehler beim Schreiben (Windows-Fehler %lu)\r\n", g_name.c_str(),
-                     static_cast<unsigned long>(err));
-    }
-    return false;
+    const DWORD err = write_std(STD_OUTPUT_HANDLE, utf8);
+    if (err == 0) return nullptr;
+    static char why[32];
+    std::snprintf(why, sizeof why, "Windows-Fehler %lu", static_cast<unsigned long>(err));
+    return why;
 }
 
-}  // namespace out
+void write_stderr(std::string_view utf8) {
+    std::fflush(stderr);
+    write_std(STD_ERROR_HANDLE, utf8);
+}
+
+}  // namespace platform

@@ -1,22 +1,10 @@
 // SETUP.EXE: setup, with the count file written the Windows way
-// (setup_win.cpp).
+// (setup_win.cpp); the arguments from the wide command line.
 #include "args.h"
-#include "info.h"
-#include "out.h"
+#include "program.h"
 #include "setup.h"
-#include "setup_usage.h"
-#include "std_fds.h"
-#include "text.h"
-#include "wtext.h"
 
 int main() {
-    if (!std_fds::ensure_open()) return setup::kExitNotWritten;
-    text::init_locale();
     win::Args args;
-    const std::string name = win::program_name(args.argc() > 0 ? args.argv()[0] : "", "setup");
-    out::set_program_name(name);
-    if (const auto answer = info::answer(args.argc(), args.argv(), name, setup::kUsage)) {
-        return info::print_answer(*answer, name);
-    }
-    return setup::main();
+    return program::start(setup::kProgram, args.argc(), args.argv());
 }

@@ -1,6 +1,6 @@
-// The setup run on Windows (setup.h), step by step as on Linux: seed, remove
-// the old program file, check the count file under a lock, draw 400 values,
-// put them in its place, pause, report.
+// setup's file layer on Windows (setup.h): the old program file and the
+// temp marker, the count file under the directory's lock, its replacement
+// (countfile_write_win.h); the run's steps are run_common.cpp's.
 //
 // The lock is a named mutex of the count file's directory (its volume
 // serial number and file index), not a lock on the file: the file is
@@ -8,7 +8,6 @@
 // so a lock on it would have to be let go before the replacement. The mutex
 // is held from the first value read until the new file is in place; a setup
 // that is killed meanwhile leaves it abandoned, which the next one takes.
-#include <io.h>
 #include <windows.h>
 // (after windows.h, whose types it uses)
 #include <aclapi.h>
@@ -16,12 +15,12 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "countfile.h"
+#include "countfile_open_win.h"
 #include "countfile_write_win.h"
-#include "out.h"
-#include "rand15.h"
 #include "setup.h"
 #include "wtext.h"
 
@@ -192,49 +191,56 @@ class Dacl {
     bool protected_ = false;
 };
 
+// The files of a run on Windows, in the current directory: the count file
+// opened under the directory's lock, which is held until the run is over.
+class WinFiles : public Files {
+  public:
+    ~WinFiles() override { close(); }
+
+    void remove_old_program() override { setup::remove_old_program(); }
+
+    bool open_locked(const Options& o) override {
+        lock_.emplace(o.print);
+        file_ = win::open_count_file();
+        return file_ != INVALID_HANDLE_VALUE;
+    }
+
+    int16_t first_value() override { return win::read_first_value(file_); }
+
+    std::string_view refusal() override {
+        const std::string_view why = setup::refusal(file_);
+        dacl_.emplace(file_);  // who may do what with it stays as it was
+        // Closed before the replacement: Windows moves no file over an open one.
+        close();
+        return why;
+    }
+
+    // Of the outcomes, Windows' replacement gives Yes, No, NoNewFile and
+    // AttrsLost; the others are POSIX's alone.
+    countfile::Replaced replace(std::string_view content) override {
+        return countfile::replace_here(content, dacl_->get(), dacl_->is_protected()).outcome;
+    }
+
+  private:
+    void close() {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+    }
+
+    std::optional<DirectoryLock> lock_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    std::optional<Dacl> dacl_;
+};
+
 }  // namespace
 
 int run(const Options& o) {
-    Rand15 rng(o.seed);  // seeded once, before anything else happens
-
-    remove_old_program();
-
-    const DirectoryLock lock(o.print);
-    struct stat st {};
-    const int fd = countfile::open_for_reading(AT_FDCWD, &st);
-    if (fd < 0) {
-        o.print(countfile::kMissingMessage);
-        return kExitOk;
-    }
-    const bool set_up = countfile::is_set_up(countfile::read_first_value(fd));
-    if (set_up) {
-        _close(fd);
-        o.print(kAlreadyDone);
-        return kExitOk;
-    }
-    if (o.before_write) o.before_write();
-
-    const HANDLE read = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    const std::string_view why = refusal(read);
-    const Dacl dacl(read);  // who may do what with it stays as it was
-    // Closed before the replacement: Windows moves no file over an open one.
-    _close(fd);
-    if (!why.empty()) {
-        o.print(why);
-        return kExitNotWritten;
-    }
-    // Of the outcomes, Windows' replacement gives Yes, No, NoNewFile and
-    // AttrsLost; the others are POSIX's alone.
-    return finish(countfile::replace_here(draw_lines(rng), dacl.get(), dacl.is_protected()).outcome,
-                  o);
+    WinFiles files;
+    return run_with(files, o);
 }
 
 void sleep_ms(int ms) {
     Sleep(static_cast<DWORD>(ms));
-}
-
-void print_stdout(std::string_view utf8) {
-    out::write(utf8);
 }
 
 int main() {

@@ -1,14 +1,14 @@
-// Standard descriptors on Windows (std_fds.h): a program started without
+// Standard descriptors on Windows (platform.h): a program started without
 // them (from a GUI program, or with a handle closed) gets NUL on each that
 // is missing, so that no file it opens later can become one of them.
 #include <fcntl.h>
 #include <io.h>
 
-#include "std_fds.h"
+#include "platform.h"
 
-namespace std_fds {
+namespace platform {
 
-bool ensure_open() {
+bool ensure_std_fds() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (_get_osfhandle(fd) >= 0) continue;
         const int nul = _open("NUL", _O_RDWR | _O_BINARY);
@@ -22,4 +22,4 @@ bool ensure_open() {
     return true;
 }
 
-}  // namespace std_fds
+}  // namespace platform

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
 #include "walk.h"
 #include "wtext.h"
 
@@ -98,27 +97,14 @@ WalkResult walk_tree(const char* root, const WalkLimits& limits,
     return result;
 }
 
-void walk_root(Console& console) {
+std::string walk_root() {
     // The tests point the walk at a tree of their own.
-    std::string root;
-    if (const char* r = std::getenv("LEERBAU_WALK_ROOT"); r != nullptr && *r != '\0') {
-        root = r;
-    } else {
-        wchar_t drive[MAX_PATH] = {};
-        const DWORD n = GetEnvironmentVariableW(L"SystemDrive", drive, MAX_PATH);
-        if (n >= 2 && n < MAX_PATH) {
-            root = win::to_utf8(std::wstring(drive, n)) + "\\";
-        } else if (GetWindowsDirectoryW(drive, MAX_PATH) >= 3) {
-            root = win::to_utf8(std::wstring(drive, 3));
-        } else {
-            return;
-        }
-    }
-    const WalkLimits limits;
-    // In a thread of its own, given up at the bound, so that keys and
-    // resizes are seen to meanwhile; it owns its copy of the root.
-    console.run_bounded([root, limits] { walk_tree(root.c_str(), limits); },
-                        static_cast<unsigned>(limits.time.count()));
+    if (const char* r = std::getenv("LEERBAU_WALK_ROOT"); r != nullptr && *r != '\0') return r;
+    wchar_t drive[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"SystemDrive", drive, MAX_PATH);
+    if (n >= 2 && n < MAX_PATH) return win::to_utf8(std::wstring(drive, n)) + "\\";
+    if (GetWindowsDirectoryW(drive, MAX_PATH) >= 3) return win::to_utf8(std::wstring(drive, 3));
+    return {};
 }
 
 }  // namespace con

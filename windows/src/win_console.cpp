@@ -12,8 +12,10 @@
 
 #include "cp437.h"
 #include "machine_win.h"
+#include "mono.h"
 #include "out.h"
 #include "pacing.h"
+#include "platform.h"
 #include "render.h"
 #include "walk.h"
 #include "wtext.h"
@@ -168,10 +170,9 @@ WORD console_attribute(uint8_t pc_attr) {
 }
 
 WORD mono_attribute(uint8_t pc_attr) {
-    const int fg = con::attr_fg(pc_attr);
-    const int bg = con::attr_bg(pc_attr);
-    if (bg == con::RED || bg == con::BROWN || (bg == con::CYAN && fg == con::WHITE)) return 0x70;
-    if (fg == con::DARKGRAY) return 0x08;
+    const con::MonoLook look = con::mono_look(pc_attr);
+    if (look.reverse) return 0x70;
+    if (look.dim) return 0x08;
     return 0x07;
 }
 
@@ -205,7 +206,6 @@ class WinConsole : public con::Console {
     }
 
     int getch() override {
-        present();
         while (keys_.empty()) pump(INFINITE);
         const int k = keys_.front();
         keys_.pop_front();
@@ -214,7 +214,6 @@ class WinConsole : public con::Console {
 
     bool wait_key(unsigned max_ms) override {
         if (!keys_.empty()) return true;
-        present();
         const ULONGLONG end = GetTickCount64() + max_ms;
         for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
             pump(static_cast<DWORD>(end - now));
@@ -231,7 +230,6 @@ class WinConsole : public con::Console {
     }
 
     void delay(unsigned ms) override {
-        present();
         // Counted from when the pause before was due to end (pacing.h), so
         // that the drawing between the pauses of the scan does not add up.
         // Keys that come meanwhile are queued for later.
@@ -242,8 +240,103 @@ class WinConsole : public con::Console {
         }
     }
 
-    bool run_bounded(const std::function<void()>& work, unsigned max_ms) override {
+    void gettime(con::time* t) override {
+        SYSTEMTIME s{};
+        GetLocalTime(&s);
+        t->ti_hour = static_cast<uint8_t>(s.wHour);
+        t->ti_min = static_cast<uint8_t>(s.wMinute);
+        t->ti_sec = static_cast<uint8_t>(s.wSecond);
+        t->ti_hund = static_cast<uint8_t>(s.wMilliseconds / 10);
+    }
+
+    void getdate(con::date* d) override {
+        SYSTEMTIME s{};
+        GetLocalTime(&s);
+        d->da_year = static_cast<int16_t>(s.wYear);
+        d->da_mon = static_cast<uint8_t>(s.wMonth);
+        d->da_day = static_cast<uint8_t>(s.wDay);
+    }
+
+    con::Machine& machine() override { return machine_; }
+    // The system drive (or the tree of LEERBAU_WALK_ROOT), for at most
+    // three seconds.
+    void walk_disk() override {
+        const std::string root = con::walk_root();
+        if (root.empty()) return;
+        const con::WalkLimits limits;
+        run_bounded([root, limits] { con::walk_tree(root.c_str(), limits); },
+                    static_cast<unsigned>(limits.time.count()));
+    }
+
+    // Standard output is the screen when it is the console itself.
+    bool stdout_is_screen() const override {
+        DWORD mode = 0;
+        return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    }
+
+    void write_stdout(std::string_view utf8) override {
         present();
+        out::write(utf8);
+    }
+
+    void end() {
+        if (!taken_handles()) return;
+        present();
+        EnterCriticalSection(&g_out_lock);
+        const int row = screen_.y();
+        win::give_back(row > con::kRows ? 1 : screen_.x(), too_small_ ? notice_rows_ + 1 : row);
+        LeaveCriticalSection(&g_out_lock);
+    }
+
+  protected:
+    void present() override {
+        if (!taken_handles()) return;
+        EnterCriticalSection(&g_out_lock);
+        send_frame();
+        LeaveCriticalSection(&g_out_lock);
+    }
+
+    void give_back() override { end(); }
+
+    void take_screen() override {
+        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD in_mode = 0;
+        if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &in_mode)) {
+            no_console(": die Eingabe ist umgeleitet");
+        }
+        // The screen goes to the console window even when standard output is
+        // redirected, as the farewell's lines then go to the file.
+        const HANDLE out =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD out_mode = 0;
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &out_mode) ||
+            !GetConsoleScreenBufferInfo(out, &info)) {
+            no_console(" vorhanden");
+        }
+        g_found.in = in;
+        g_found.out = out;
+        g_found.in_mode = in_mode;
+        g_found.out_mode = out_mode;
+        GetConsoleCursorInfo(out, &g_found.cursor);
+        g_found.origin = {info.srWindow.Left, info.srWindow.Top};
+        g_found.buffer_rows = info.dwSize.Y;
+        in_ = in;
+        out_ = out;
+
+        SetConsoleCtrlHandler(on_control, TRUE);
+        SetUnhandledExceptionFilter(on_crash);
+        std::signal(SIGABRT, on_abort);
+        InterlockedExchange(&g_found.taken, 1);
+        // Keys one by one, no echo, no selection by mouse that would hold
+        // the output; Ctrl-C stays a signal; resizes are reported.
+        SetConsoleMode(in, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+        std::atexit([] { end_console(); });
+    }
+
+  private:
+    bool run_bounded(const std::function<void()>& work, unsigned max_ms) {
         // The work runs in a thread of its own that owns a copy of it, so
         // that one given up at its bound cannot reach into a caller that has
         // gone on; meanwhile keys are queued and resizes seen to.
@@ -284,92 +377,6 @@ class WinConsole : public con::Console {
         return finished;
     }
 
-    void gettime(con::time* t) override {
-        SYSTEMTIME s{};
-        GetLocalTime(&s);
-        t->ti_hour = static_cast<uint8_t>(s.wHour);
-        t->ti_min = static_cast<uint8_t>(s.wMinute);
-        t->ti_sec = static_cast<uint8_t>(s.wSecond);
-        t->ti_hund = static_cast<uint8_t>(s.wMilliseconds / 10);
-    }
-
-    void getdate(con::date* d) override {
-        SYSTEMTIME s{};
-        GetLocalTime(&s);
-        d->da_year = static_cast<int16_t>(s.wYear);
-        d->da_mon = static_cast<uint8_t>(s.wMonth);
-        d->da_day = static_cast<uint8_t>(s.wDay);
-    }
-
-    con::Machine& machine() override { return machine_; }
-    void walk_disk() override { con::walk_root(*this); }
-
-    // Standard output is the screen when it is the console itself.
-    bool stdout_is_screen() const override {
-        DWORD mode = 0;
-        return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-    }
-
-    void write_stdout(std::string_view utf8) override {
-        present();
-        out::write(utf8);
-    }
-
-    void present() override {
-        if (!taken_handles()) return;
-        EnterCriticalSection(&g_out_lock);
-        send_frame();
-        LeaveCriticalSection(&g_out_lock);
-    }
-
-    void end() {
-        if (!taken_handles()) return;
-        present();
-        EnterCriticalSection(&g_out_lock);
-        const int row = screen_.y();
-        give_back(row > con::kRows ? 1 : screen_.x(), too_small_ ? notice_rows_ + 1 : row);
-        LeaveCriticalSection(&g_out_lock);
-    }
-
-  protected:
-    void take_screen() override {
-        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-        DWORD in_mode = 0;
-        if (in == nullptr || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &in_mode)) {
-            no_console(": die Eingabe ist umgeleitet");
-        }
-        // The screen goes to the console window even when standard output is
-        // redirected, as the farewell's lines then go to the file.
-        const HANDLE out =
-            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        DWORD out_mode = 0;
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &out_mode) ||
-            !GetConsoleScreenBufferInfo(out, &info)) {
-            no_console(" vorhanden");
-        }
-        g_found.in = in;
-        g_found.out = out;
-        g_found.in_mode = in_mode;
-        g_found.out_mode = out_mode;
-        GetConsoleCursorInfo(out, &g_found.cursor);
-        g_found.origin = {info.srWindow.Left, info.srWindow.Top};
-        g_found.buffer_rows = info.dwSize.Y;
-        in_ = in;
-        out_ = out;
-
-        SetConsoleCtrlHandler(on_control, TRUE);
-        SetUnhandledExceptionFilter(on_crash);
-        std::signal(SIGABRT, on_abort);
-        InterlockedExchange(&g_found.taken, 1);
-        // Keys one by one, no echo, no selection by mouse that would hold
-        // the output; Ctrl-C stays a signal; resizes are reported.
-        SetConsoleMode(in, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-        std::atexit([] { end_console(); });
-    }
-
-  private:
     static int64_t now_ns() {
         static const int64_t per_second = [] {
             LARGE_INTEGER f{};
@@ -604,3 +611,11 @@ void end_console() {
 }
 
 }  // namespace win
+
+namespace platform {
+
+con::Console* console(std::string_view program_name) {
+    return win::windows_console(program_name);
+}
+
+}  // namespace platform

@@ -48,12 +48,9 @@ void keys_from_event(const KEY_EVENT_RECORD& e, std::vector<int>& keys);
 WORD console_attribute(uint8_t pc_attr);
 
 // The console attribute of a PC attribute byte without colours (NO_COLOR
-// set and not empty), as the terminal shows it: light grey on black; what
-// colour alone told is kept in the console's own grey shades: black on
-// light grey (reverse) for the red and brown backgrounds (the filled
-// progress cells, the panel's headings) and for white on cyan (the selected
-// button's letter), dark grey (dim) for dark grey text (the other buttons'
-// letters).
+// set and not empty), as the terminal shows it: light grey on black, and
+// what colour alone told (mono.h) in the console's own grey shades: black
+// on light grey for reverse, dark grey for dim; the console cannot blink.
 WORD mono_attribute(uint8_t pc_attr);
 
 // The console attribute a cell is sent with: console_attribute (or

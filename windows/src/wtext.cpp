@@ -37,7 +37,7 @@ std::string crlf_lines(std::string_view text) {
     return out;
 }
 
-std::string program_name(std::string_view argv0, std::string_view fallback) {
+std::string_view program_name(std::string_view argv0, std::string_view fallback) {
     while (!argv0.empty() && (argv0.back() == '\\' || argv0.back() == '/')) argv0.remove_suffix(1);
     const size_t cut = argv0.find_last_of("\\/:");
     if (cut != std::string_view::npos) argv0.remove_prefix(cut + 1);
@@ -46,7 +46,7 @@ std::string program_name(std::string_view argv0, std::string_view fallback) {
         for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         if (ext == ".exe") argv0.remove_suffix(4);
     }
-    return argv0.empty() ? std::string(fallback) : std::string(argv0);
+    return argv0.empty() ? fallback : argv0;
 }
 
 }  // namespace win

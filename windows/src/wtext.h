@@ -16,7 +16,7 @@ std::string crlf_lines(std::string_view text);
 
 // The name a program was started under, as a user typed it: without its
 // folder (split at '\\', '/' and a drive's ':') and without ".exe" in any
-// case; `fallback` when that leaves nothing.
-std::string program_name(std::string_view argv0, std::string_view fallback);
+// case; `fallback` when that leaves nothing. A view into one of them.
+std::string_view program_name(std::string_view argv0, std::string_view fallback);
 
 }  // namespace win

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     con::textbackground(con::BLUE);
     con::clrscr();
     con::cprintf("about to crash");
-    con::present();
+    con::delay(0);  // a pause sends the frame
     if (argc > 1 && std::strcmp(argv[1], "abort") == 0) std::abort();
     volatile int* nowhere = nullptr;
     *nowhere = 1;

@@ -33,6 +33,10 @@ void request_break();
 // Whether the program is ending through end_interrupted.
 bool interrupted();
 
+// Whether the environment has `name` with a value that is not empty
+// (NO_COLOR). DOS keeps the names in capitals.
+bool env_set(const char* name);
+
 // The DOS version (major * 256 + minor).
 uint16_t version();
 

@@ -2,7 +2,7 @@
 // segment, so that DOS has memory to give (the probe's block, a child), the
 // static constructors, the heap between the data and the stack, the
 // handlers, the arguments, the program, the way out.
-#include "program.h"
+#include "dos_program.h"
 
 #include <cstddef>
 
@@ -176,6 +176,23 @@ bool interrupted() {
 void end_interrupted() {
     g_interrupted = true;
     exit(kExitInterrupted);
+}
+
+bool env_set(const char* name) {
+    const uint16_t env = rt::far_word(rt::own_segment(), 0x2C);
+    if (env == 0) return false;
+    // "NAME=value" strings, one after the other, closed by an empty one.
+    for (uint16_t at = 0; at < 0x7FFF && rt::far_byte(env, at) != 0;) {
+        size_t i = 0;
+        while (name[i] != '\0' && rt::far_byte(env, static_cast<uint16_t>(at + i)) == name[i]) ++i;
+        const uint16_t after = static_cast<uint16_t>(at + i);
+        if (name[i] == '\0' && rt::far_byte(env, after) == '=') {
+            return rt::far_byte(env, static_cast<uint16_t>(after + 1)) != 0;
+        }
+        while (at < 0x7FFF && rt::far_byte(env, at) != 0) ++at;
+        ++at;
+    }
+    return false;
 }
 
 uint16_t version() {

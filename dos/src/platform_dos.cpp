@@ -1,0 +1,64 @@
+// The platform interface (platform.h) on DOS: the start of every program,
+// standard output and error through DOS's handles, the count file's first
+// value, the edition line.
+#include "countfile.h"
+#include "dos_text.h"
+#include "files.h"
+#include "platform.h"
+#include "text.h"
+
+namespace platform {
+
+bool ensure_std_fds() {
+    // DOS opens standard input, output and error for every program.
+    return true;
+}
+
+void init_text() {
+    // Standard output takes the programs' UTF-8: dos::write_text turns it
+    // into code page 437, which has every character of their texts.
+    text::set_locale_utf8(true);
+}
+
+std::string_view program_name(std::string_view argv0, std::string_view fallback) {
+    const size_t slash = argv0.find_last_of("\\/:");
+    if (slash != std::string_view::npos) argv0.remove_prefix(slash + 1);
+    // A program file ends in .COM or .EXE, in any case.
+    if (argv0.size() > 4 && argv0[argv0.size() - 4] == '.') {
+        const std::string_view ext = argv0.substr(argv0.size() - 3);
+        auto same = [&](const char* e) {
+            for (size_t i = 0; i < 3; ++i) {
+                if ((ext[i] | 0x20) != e[i]) return false;
+            }
+            return true;
+        };
+        if (same("com") || same("exe")) argv0.remove_suffix(4);
+    }
+    return argv0.empty() ? fallback : argv0;
+}
+
+const char* write_stdout(std::string_view utf8) {
+    return dos::write_text(1, utf8) ? nullptr : "der Datenträger ist voll";
+}
+
+void write_stderr(std::string_view utf8) {
+    dos::write_text(2, utf8);
+}
+
+std::optional<int16_t> read_count_file() {
+    const int h = dos::open_read(countfile::kName);
+    if (h == dos::kNoHandle) return std::nullopt;
+    countfile::FirstValueReader reader;
+    char buf[64];
+    bool more = true;
+    while (more) {
+        const int n = dos::read(h, buf, sizeof buf);
+        if (n <= 0) break;  // the end, or a read error, which counts as the end
+        for (int i = 0; i < n && more; ++i) more = reader.feed(static_cast<unsigned char>(buf[i]));
+    }
+    if (more) reader.feed(EOF);
+    dos::close(h);
+    return reader.value();
+}
+
+}  // namespace platform
