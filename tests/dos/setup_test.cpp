@@ -71,4 +71,17 @@ TEST_F(SetupRun, DrawSeededFromTheTime) {
     EXPECT_NE(file("c/LEERBAU.1"), first);
 }
 
+// Where LEERBAU.NEU cannot be created (a folder holds the name), setup
+// says so with exit code 1 and leaves LEERBAU.1 as it was.
+TEST_F(SetupRun, NewFileCannotBeMade) {
+    fs::create_directory(c() / "LEERBAU.NEU");
+    const RunEnd end = run_to_end("SETUP.COM > D:\\OUT.TXT");
+    EXPECT_EQ(file("d/OUT.TXT"), "\r\nKann die Anzahl nicht in LEERBAU.1 schreiben\r\n");
+    EXPECT_EQ(end.exit_code, 1);
+    EXPECT_EQ(file("c/LEERBAU.1"), delivered());
+    EXPECT_TRUE(fs::is_directory(c() / "LEERBAU.NEU"));
+    EXPECT_EQ(names(c()),
+              (std::set<std::string>{"LEERBAU.1", "LEERBAU.NEU", "SCANNER.COM", "SETUP.COM"}));
+}
+
 }  // namespace
