@@ -73,6 +73,36 @@ TEST_F(Menu, TheMachineAsDosboxHasIt) {
     EXPECT_EQ(std::stoul(max), segment) << max;
 }
 
+// The probe switch from the command line in the program segment prefix: only
+// a first argument of "-h" or "-H" (and whatever follows them) turns the
+// probe off.
+struct Switch {
+    const char* args;
+    bool probe;
+};
+
+class ProbeSwitch : public Menu, public ::testing::WithParamInterface<Switch> {};
+
+TEST_P(ProbeSwitch, PanelShowsTheMachineOrPlaceholders) {
+    run(std::string("SCANNER.COM ") + GetParam().args + " > D:\\OUT.TXT");
+    const Shot s = session().wait_for(
+        [](const Shot& sh) { return cells_text(sh, 41, 10, 5) == "Hilfe"; }, 20, "the menu");
+    EXPECT_EQ(cells_text(s, 62, 8, 13), GetParam().probe ? "PC-Typ  = AT " : "PC-Typ  = ???");
+    EXPECT_EQ(cells_text(s, 62, 10, 14), GetParam().probe ? "RAM size= 640 " : "RAM size= 0 K ");
+}
+
+void PrintTo(const Switch& s, std::ostream* os) {
+    *os << '"' << s.args << '"';
+}
+
+const Switch kSwitches[] = {
+    {"-h", false}, {"-H", false}, {"-hello", false}, {"   -h", false}, {"-h x", false},
+    {"/h", true},  {"h", true},   {"-", true},       {"-x", true},     {"x -h", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dos, ProbeSwitch, ::testing::ValuesIn(kSwitches),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 // Keys at the menu, one after the other from Starten, and the selection
 // each leaves. Keys that must change nothing come before one that does, so
 // that what they did shows.
