@@ -54,6 +54,11 @@ TEST_F(Menu, FrameAndPanelAsOnLinux) {
     const Shot a = session().shot();
     const Shot b = session().shot();
     for (const Shot* s : {&a, &b}) EXPECT_TRUE(font().shows(*s, 12, 10, 'S', WHITE, CYAN));
+    // Read back as text, the bar's edges are the half blocks they are.
+    EXPECT_EQ(cells_text(a, 8, 9, 2), "▀▀");
+    EXPECT_EQ(cells_text(a, 48, 11, 2), "▄▄");
+    EXPECT_EQ(font().read(a, 8, 9).fg, LIGHTGRAY);
+    EXPECT_EQ(font().read(a, 8, 9).bg, CYAN);
 }
 
 TEST_F(Menu, TheMachineAsDosboxHasIt) {

@@ -129,10 +129,19 @@ Cell Font::read(const Shot& s, int col, int row, bool* ok) const {
         return Cell{'?', -1, 0};
     }
     // a as foreground needs b as a background (0-7), and the other way round.
+    // Where both read (a half block and its other half in swapped colours),
+    // the background is the colour of more pixels, or of the two halves the
+    // darker, as screens mostly have it.
     const auto fa = by_glyph_.find(ga), fb = by_glyph_.find(gb);
     const bool a_fg = fa != by_glyph_.end() && b < 8;
     const bool b_fg = fb != by_glyph_.end() && a < 8;
-    if (a_fg && (!b_fg || fa->second < fb->second)) return Cell{fa->second, a, b};
+    auto ink = [](const Glyph& g) {
+        int n = 0;
+        for (const uint16_t row : g) n += __builtin_popcount(row);
+        return n;
+    };
+    const bool prefer_a = ink(ga) != ink(gb) ? ink(ga) < ink(gb) : b < a;
+    if (a_fg && (!b_fg || prefer_a)) return Cell{fa->second, a, b};
     if (b_fg) return Cell{fb->second, b, a};
     if (ok) *ok = false;
     return Cell{'?', -1, 0};
