@@ -8,6 +8,7 @@
 
 #include "dos_io.h"
 #include "heap.h"
+#include "keyboard.h"
 
 extern "C" {
 // start.S and com.ld.
@@ -175,6 +176,7 @@ bool interrupted() {
 
 void end_interrupted() {
     g_interrupted = true;
+    flush_keys();
     exit(kExitInterrupted);
 }
 

@@ -46,6 +46,17 @@ bool ctrl_c_queued() {
     return false;
 }
 
+void flush_keys() {
+    g_pending = -1;
+    // At most the buffer's 16 keys; a key held down cannot keep it going.
+    for (int i = 0; i < 32 && key_waiting(); ++i) {
+        rt::Regs r;
+        r.ax = enhanced() ? 0x1000 : 0x0000;
+        rt::intr<0x16>(r);
+    }
+    g_pending = -1;
+}
+
 int read_key() {
     if (g_pending >= 0) {
         const int code = g_pending;

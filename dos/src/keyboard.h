@@ -14,5 +14,8 @@ int read_key();
 // Whether a Ctrl-C waits anywhere in the BIOS's key buffer: a pause looks
 // for it there, since nobody reads the keys queued during the scan.
 bool ctrl_c_queued();
+// Takes every key still queued: after Ctrl-C nothing typed before it (nor
+// the Ctrl-C itself) reaches the prompt.
+void flush_keys();
 
 }  // namespace dos

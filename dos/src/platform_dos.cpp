@@ -5,6 +5,7 @@
 #include "dos_text.h"
 #include "files.h"
 #include "platform.h"
+#include "program_name.h"
 #include "text.h"
 
 namespace platform {
@@ -21,20 +22,7 @@ void init_text() {
 }
 
 std::string_view program_name(std::string_view argv0, std::string_view fallback) {
-    const size_t slash = argv0.find_last_of("\\/:");
-    if (slash != std::string_view::npos) argv0.remove_prefix(slash + 1);
-    // A program file ends in .COM or .EXE, in any case.
-    if (argv0.size() > 4 && argv0[argv0.size() - 4] == '.') {
-        const std::string_view ext = argv0.substr(argv0.size() - 3);
-        auto same = [&](const char* e) {
-            for (size_t i = 0; i < 3; ++i) {
-                if ((ext[i] | 0x20) != e[i]) return false;
-            }
-            return true;
-        };
-        if (same("com") || same("exe")) argv0.remove_suffix(4);
-    }
-    return argv0.empty() ? fallback : argv0;
+    return dos::program_name_of(argv0, fallback);
 }
 
 const char* write_stdout(std::string_view utf8) {

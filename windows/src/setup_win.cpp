@@ -218,7 +218,8 @@ class WinFiles : public Files {
     // Of the outcomes, Windows' replacement gives Yes, No, NoNewFile and
     // AttrsLost; the others are POSIX's alone.
     countfile::Replaced replace(std::string_view content) override {
-        return countfile::replace_here(content, dacl_->get(), dacl_->is_protected()).outcome;
+        const PACL dacl = dacl_ ? dacl_->get() : nullptr;
+        return countfile::replace_here(content, dacl, dacl_ && dacl_->is_protected()).outcome;
     }
 
   private:
