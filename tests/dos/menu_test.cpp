@@ -8,6 +8,7 @@
 
 #include "dos_run.h"
 #include "now.h"
+#include "scan_progress.h"
 
 namespace {
 
@@ -222,34 +223,50 @@ TEST_F(Menu, FarewellOnTheScreen) {
     EXPECT_TRUE(time.starts_with(" 0:00:")) << time;
 }
 
-// Ctrl-C and Ctrl-Break at the menu: the program ends at once, without the
-// farewell, and the screen, the cursor and the video mode are as before it
-// started. Ctrl-Break is F12 with BREAKKEY.COM resident (breakkey.cpp says
-// why).
-class Interrupt : public Menu, public ::testing::WithParamInterface<const char*> {};
+// Ctrl-C and Ctrl-Break at the menu and during the scan: the program ends
+// at once, without the farewell, and the screen, the cursor and the video
+// mode are as before it started, with no key left for the prompt.
+// Ctrl-Break is F12 with BREAKKEY.COM resident (breakkey.cpp says why).
+struct Break {
+    const char* name;
+    const char* key;
+    bool in_scan;  // at the third dot of the scan, else at the menu
+};
+
+class Interrupt : public Menu, public ::testing::WithParamInterface<Break> {};
 
 TEST_P(Interrupt, GivesBackScreenCursorAndMode) {
-    const bool brk = std::string(GetParam()) == "F12";
+    const Break& b = GetParam();
+    const bool brk = std::string(b.key) == "F12";
     run(std::string(brk ? "D:\\BREAKKEY.COM\r\n" : "") + "SCANNER.COM -h");
     expect_screen(menu(0), kClockCells, "the menu", 20);
-    session().keys({GetParam()});
+    if (b.in_scan) {
+        session().keys({"Return"});
+        session().wait_for([](const Shot& s) { return scan_state(font(), s).dots >= 3; }, 20,
+                           "the third dot");
+    }
+    session().keys({b.key});
     const RunEnd end = finish(10);
     // As the scanner ends on Linux by SIGINT: 128 + 2.
     EXPECT_EQ(end.exit_code, 130);
-    // Mode 3 and DOSBox's own cursor of it, as before the start, and no key
-    // of the break left for the prompt.
+    // Mode 3 and DOSBox's own cursor of it, as before the start.
     EXPECT_EQ(end.probe.substr(0, 19), kDosboxModeAndCursor);
-    if (!brk) {
-        EXPECT_TRUE(end.probe.ends_with(" key=none")) << end.probe;
-    }
+    EXPECT_TRUE(end.probe.ends_with(" key=none")) << end.probe;
     const Shot after = session().shot();
     ASSERT_GT(prompt_row(after), 0) << font().text(after);
     EXPECT_EQ(differences(after, typed_prompt(prompt_row(after), runs_), {cursor_cell(end.probe)}),
               "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, Interrupt, ::testing::Values("ctrl+c", "F12"), [](const auto& info) {
-    return std::string(info.index == 0 ? "CtrlC" : "CtrlBreak");
-});
+void PrintTo(const Break& b, std::ostream* os) {
+    *os << b.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, Interrupt,
+                         ::testing::Values(Break{"CtrlC", "ctrl+c", false},
+                                           Break{"CtrlBreak", "F12", false},
+                                           Break{"CtrlCInScan", "ctrl+c", true},
+                                           Break{"CtrlBreakInScan", "F12", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
