@@ -13,7 +13,7 @@
 #     SETUP   src/setup_win.cpp ...     # setup.h's run, main, sleep_ms: into leerbau_setup
 #     SCANNER src/edition.cpp ...       # platform::edition, platform::console: into leerbau_scanner
 #     INCLUDE src                       # where its headers are, for all three
-#     REPLACE common/info.cpp)          # shared sources it brings its own of
+#     REPLACE common/answer.cpp)        # shared sources it brings its own of
 #
 # The platform's console and machine are a target of its own that its
 # scanner links (leerbau_terminal, leerbau_windows, ...). Neither list may

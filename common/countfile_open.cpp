@@ -58,7 +58,7 @@ int16_t read_first_value(int fd) {
 
 namespace platform {
 
-std::optional<int16_t> read_count_file() {
+CountRead read_count_file() {
     const int fd = countfile::open_for_reading(AT_FDCWD);
     if (fd < 0) return std::nullopt;
     const int16_t first = countfile::read_first_value(fd);

@@ -12,15 +12,22 @@
 // this interface.
 //
 // Declared without the C library's types, so that a platform without one
-// (freestanding) compiles this header as it is.
+// (freestanding) compiles this header as it is; only the answer below makes
+// a std::string, as info.h does.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "countfile.h"
 
 namespace con {
 class Console;
+}
+namespace program {
+struct Program;
 }
 
 namespace platform {
@@ -46,6 +53,16 @@ void init_text();
 // in (".exe"); `fallback` when that leaves nothing. A view into `argv0` or
 // `fallback`.
 std::string_view program_name(std::string_view argv0, std::string_view fallback);
+
+// The text that answers the command line before anything else happens, or
+// nothing when the run is to go on: --help and --version as info::answer
+// gives them, with `p`'s usage text. The shared answer.cpp is this for
+// every platform that brings none of its own; one with switches of its own
+// (/? on Windows) or usage texts of its own gives answer.cpp up
+// (leerbau_platform REPLACE) and brings its counterpart, which may tell the
+// programs apart by p.fallback_name.
+std::optional<std::string> answer(const program::Program& p, int argc, const char* const* argv,
+                                  std::string_view name);
 
 // --- Standard output and standard error -------------------------------------
 
@@ -73,14 +90,28 @@ std::string_view edition();
 // it (con::install) and ends it (con::end) itself.
 con::Console* console(std::string_view program_name);
 
+// What reading the count file came to: its first value, or the message
+// that says why there is none, which both programs print.
+struct CountRead {
+    CountRead(int16_t value) : first(value) {}
+    // No count file to read: countfile::kMissingMessage, or a message that
+    // says more where the platform knows more (another program holds the
+    // file and lets nobody read it).
+    CountRead(std::nullopt_t, const char* message = countfile::kMissingMessage) : why(message) {}
+
+    std::optional<int16_t> first;
+    const char* why = nullptr;  // set where `first` is not
+};
+
 // The first value of the count file "leerbau.1" in the current directory,
-// read as countfile.h says (countfile::FirstValueReader); nothing when
-// there is no count file. Only a regular file on a disk is one: a
-// directory, a device, a pipe or a socket of that name counts as missing
-// and is never opened (some devices act on the open alone), and a read
-// error counts as the end of the file. The file is opened, read and closed
-// here, and shared for writing and deleting meanwhile where the platform
-// locks files, so that setup can put a new count file in its place.
-std::optional<int16_t> read_count_file();
+// read as countfile.h says (countfile::read_first_value_with); nothing
+// (std::nullopt) when there is no count file. Only a regular file on a
+// disk is one: a directory, a device, a pipe or a socket of that name
+// counts as missing and is never opened (some devices act on the open
+// alone), and a read error counts as the end of the file. The file is
+// opened, read and closed here, and shared for writing and deleting
+// meanwhile where the platform locks files, so that setup can put a new
+// count file in its place.
+CountRead read_count_file();
 
 }  // namespace platform

@@ -15,7 +15,7 @@ int start(const Program& p, int argc, char** argv) {
     const std::string_view name = platform::program_name(argv0, p.fallback_name);
     out::set_program_name(name);
     // Answered before the screen or the count file is touched.
-    if (const auto answer = info::answer(argc, argv, name, p.usage)) {
+    if (const auto answer = platform::answer(p, argc, argv, name)) {
         return info::print_answer(*answer, name);
     }
     const int code = p.run(argc, argv, name);

@@ -31,9 +31,9 @@ struct Program {
 // standard descriptors made usable (platform::ensure_std_fds; exit code 1
 // where they cannot be), the text set up (platform::init_text), the name
 // taken (platform::program_name) and given to out.h, --help and --version
-// answered before anything else happens (info.h), then the run. Returns
-// the exit code: the run's, or 1 where `p.output_decides` and text for
-// standard output could not be written (out::failed), which standard
+// answered before anything else happens (platform::answer), then the run.
+// Returns the exit code: the run's, or 1 where `p.output_decides` and text
+// for standard output could not be written (out::failed), which standard
 // error has been told.
 int start(const Program& p, int argc, char** argv);
 

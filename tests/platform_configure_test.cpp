@@ -65,7 +65,8 @@ TEST(PlatformConfigure, ASharedSourceIsReplacedByName) {
                    "endforeach()");
     const testutil::Shell r = configure(dir.path() / "p", dir.path() / "b");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("leerbau_common: countfile.cpp;out.cpp"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("leerbau_common: answer.cpp;countfile.cpp;out.cpp"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("src/common.cpp"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("info.cpp"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("leerbau_screen: cp437.cpp;machine.cpp"), std::string::npos) << r.out;

@@ -33,20 +33,14 @@ void write_stderr(std::string_view utf8) {
     dos::write_text(2, utf8);
 }
 
-std::optional<int16_t> read_count_file() {
+CountRead read_count_file() {
     const int h = dos::open_read(countfile::kName);
-    if (h == dos::kNoHandle) return std::nullopt;
-    countfile::FirstValueReader reader;
-    char buf[64];
-    bool more = true;
-    while (more) {
-        const int n = dos::read(h, buf, sizeof buf);
-        if (n <= 0) break;  // the end, or a read error, which counts as the end
-        for (int i = 0; i < n && more; ++i) more = reader.feed(static_cast<unsigned char>(buf[i]));
-    }
-    if (more) reader.feed(EOF);
+    if (h == dos::kNoHandle) return {std::nullopt};
+    // A read error counts as the end of the file.
+    const int16_t first =
+        countfile::read_first_value_with([h](char* buf, size_t n) { return dos::read(h, buf, n); });
     dos::close(h);
-    return reader.value();
+    return first;
 }
 
 }  // namespace platform

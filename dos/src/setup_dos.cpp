@@ -66,22 +66,14 @@ class DosSetupFiles : public Files {
     }
 
     int16_t first_value() override {
-        countfile::FirstValueReader reader;
-        char buf[64];
-        bool more = true;
-        while (more) {
-            const int n = dos::read(handle_, buf, sizeof buf);
-            if (n <= 0) break;
-            for (int i = 0; i < n && more; ++i) {
-                more = reader.feed(static_cast<unsigned char>(buf[i]));
-            }
-        }
-        if (more) reader.feed(EOF);
+        const int h = handle_;
+        const int16_t first = countfile::read_first_value_with(
+            [h](char* buf, size_t n) { return dos::read(h, buf, n); });
         // Closed before the journal deletes the file: DOS may not delete an
         // open one (SHARE).
         dos::close(handle_);
         handle_ = dos::kNoHandle;
-        return reader.value();
+        return first;
     }
 
     std::string_view refusal() override {

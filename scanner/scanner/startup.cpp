@@ -20,12 +20,12 @@ int ini() {
 
     // Only a regular file is a count file: a directory or a pipe of that name
     // counts as missing, and never hangs the start.
-    const auto first = platform::read_count_file();
-    if (!first) {
-        con::printf("%s", countfile::kMissingMessage);
+    const platform::CountRead count = platform::read_count_file();
+    if (!count.first) {
+        con::printf("%s", count.why);
         return 1;
     }
-    anzahl = *first;
+    anzahl = *count.first;
     if (!countfile::is_set_up(anzahl)) {
         con::printf("\nSie müssen erst SETUP starten\n");
         return 1;

@@ -47,6 +47,10 @@ int finish(countfile::Replaced replaced, const Options& o) {
     return kExitOk;
 }
 
+const char* Files::not_opened_message() const {
+    return countfile::kMissingMessage;
+}
+
 int run_with(Files& files, const Options& o) {
     Rand15 rng(o.seed);  // seeded once, before anything else happens
 
@@ -55,7 +59,7 @@ int run_with(Files& files, const Options& o) {
     // The count file must exist as a regular file. The lock is held from the
     // first value read until the new content has replaced the old.
     if (!files.open_locked(o)) {
-        o.print(countfile::kMissingMessage);
+        o.print(files.not_opened_message());
         return kExitOk;
     }
     if (countfile::is_set_up(files.first_value())) {

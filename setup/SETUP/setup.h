@@ -133,6 +133,10 @@ class Files {
     // reason to stop. The lock is held at least until replace() has
     // returned. False when there is no count file.
     virtual bool open_locked(const Options& o) = 0;
+    // What the run says when open_locked found no count file to open:
+    // countfile::kMissingMessage, or more where the platform knows more
+    // (another program holds the file and lets nobody read it).
+    virtual const char* not_opened_message() const;
     // The first value of the count file open_locked opened (countfile.h).
     virtual int16_t first_value() = 0;
     // Why the count file may not be replaced (kSymlink, kHardLink,

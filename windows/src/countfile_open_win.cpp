@@ -34,7 +34,7 @@ int16_t read_first_value(HANDLE file) {
 
 namespace platform {
 
-std::optional<int16_t> read_count_file() {
+CountRead read_count_file() {
     const HANDLE h = win::open_count_file();
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     const int16_t first = win::read_first_value(h);
