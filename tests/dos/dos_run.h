@@ -67,9 +67,9 @@ class DosTest : public ::testing::Test {
 };
 
 // The cells of `shot` that do not look like `ref`, one line each, with the
-// screen as text after them; "" when all do. Blinking cells of `ref` may
-// show either phase here; `blink_seen` (if given) notes, per cell, the
-// phases seen (bit 0 on, bit 1 off).
+// screen as text after them; "" when all do. Cells in `skip` (col, row,
+// width) are not compared. A blinking cell of `ref` may show either phase
+// here; the tests that must see it blink take shots until both came.
 std::string differences(const Shot& shot, const screens::Ref& ref,
                         const std::vector<std::array<int, 3>>& skip);
 
