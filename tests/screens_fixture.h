@@ -199,6 +199,25 @@ inline Ref help_page(const Clock& c, const char* edition = kThisEdition) {
     return r;
 }
 
+// The scan's last screen, with the verdict for `count`.
+inline Ref finished_scan(const Clock& c, const std::string& count,
+                         const char* edition = kThisEdition) {
+    Ref r = framed(c, edition);
+    r.text(3, 3, "Systemanalyse [...............]", LIGHTGRAY, BLUE);
+    r.text(35, 3, "ok", LIGHTGRAY, BLUE);
+    for (int row : {8, 13}) {
+        r.text(12, row - 2, (row == 8 ? "1" : "2") + std::string(". Suche nach Leerbau-Chips:"),
+               WHITE, BLUE);
+        r.text(6, row, "0% ", WHITE, BLUE);
+        r.repeat(9, row, " ", 35, WHITE, RED);
+        r.text(44, row, " 100%", WHITE, BLUE);
+    }
+    r.text(4, 20, "Analyse:", GREEN, BLUE);
+    r.text(4, 21, "--------", GREEN, BLUE);
+    r.text(4, 22, "Ihr Computer besitzt " + count + " Leerbau-Chips !!", GREEN, BLUE);
+    return r;
+}
+
 // The farewell, with the working time as given.
 inline Ref farewell(const std::string& working_time) {
     Ref r(BLACK);

@@ -7,23 +7,6 @@ namespace {
 
 using namespace screens;
 
-Ref finished_scan(const Clock& c, const std::string& count) {
-    Ref r = framed(c);
-    r.text(3, 3, "Systemanalyse [...............]", LIGHTGRAY, BLUE);
-    r.text(35, 3, "ok", LIGHTGRAY, BLUE);
-    for (int row : {8, 13}) {
-        r.text(12, row - 2, (row == 8 ? "1" : "2") + std::string(". Suche nach Leerbau-Chips:"),
-               WHITE, BLUE);
-        r.text(6, row, "0% ", WHITE, BLUE);
-        r.repeat(9, row, " ", 35, WHITE, RED);
-        r.text(44, row, " 100%", WHITE, BLUE);
-    }
-    r.text(4, 20, "Analyse:", GREEN, BLUE);
-    r.text(4, 21, "--------", GREEN, BLUE);
-    r.text(4, 22, "Ihr Computer besitzt " + count + " Leerbau-Chips !!", GREEN, BLUE);
-    return r;
-}
-
 using ScreensTest = ScannerRun;
 
 TEST_F(ScreensTest, MenuAsDrawn) {
