@@ -56,6 +56,7 @@ bool menu_shown(const Shot& sh) {
 
 // The CPU seconds (user and system) of `pid` so far.
 double cpu_s(pid_t pid) {
+    // system path: read only: the emulator's CPU time from the kernel.
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), {});
     std::istringstream rest(stat.substr(stat.rfind(')') + 2));
