@@ -54,6 +54,7 @@ constexpr int kXterm[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 
 long curses_bytes(const con::Screen& s, const char* term) {
     std::FILE* out = std::tmpfile();
+    // system path: read only: ncurses wants an input stream.
     std::FILE* in = std::fopen("/dev/null", "r");
     SCREEN* scr = newterm(term, out, in);
     if (scr == nullptr) return -1;

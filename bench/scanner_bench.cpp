@@ -42,6 +42,7 @@ using testutil::read_file;
 
 // CPU seconds (user and system) of process `pid` so far.
 double cpu_of(pid_t pid) {
+    // system path: read only: the scanner's figures from the kernel.
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     const size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return 0;
@@ -58,6 +59,7 @@ double cpu_of(pid_t pid) {
 // Voluntary plus forced context switches of `pid`: each return from a sleep
 // is one voluntary switch, so their rate bounds the wake-ups from above.
 long switches_of(pid_t pid) {
+    // system path: read only: the scanner's figures from the kernel.
     std::istringstream in(read_file("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     long total = 0;
@@ -71,6 +73,7 @@ long switches_of(pid_t pid) {
 
 // Peak resident memory of a running process, in KiB.
 long peak_kib_of(pid_t pid) {
+    // system path: read only: the scanner's figures from the kernel.
     std::istringstream in(read_file("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(in, line)) {
@@ -499,6 +502,7 @@ int main(int argc, char** argv) {
         double each[2];
         for (double& w : each) {
             const double a = now_s();
+            // system path: read only: the walk the scanner makes of "/" at every scan.
             con::walk_tree("/", con::WalkLimits{});
             w = now_s() - a;
         }

@@ -63,14 +63,20 @@ int16_t parse_first_value(std::string_view text);
 // bytes of the file into `buf` and returns how many (0 at the end, less
 // than 0 on an error, which counts as the end too): a few bytes at a time,
 // stopping right after the number, so a file of any size costs only its
-// first few bytes. Each platform reads the count file through this.
+// first few bytes; and never past kMaxFirstValueBytes: what has not begun
+// a number by then (a file of a gigabyte of blank lines, say, which took
+// 14 s to read) holds none, and a number is taken as far as it came.
+// Each platform reads the count file through this.
+inline constexpr long kMaxFirstValueBytes = 64 * 1024;
+
 template <typename Read>
 int16_t read_first_value_with(Read&& read) {
     FirstValueReader reader;
     char buf[64];
-    for (;;) {
+    for (long total = 0; total < kMaxFirstValueBytes;) {
         const long n = static_cast<long>(read(buf, sizeof buf));
         if (n <= 0) break;
+        total += n;
         for (long k = 0; k < n; ++k) {
             if (!reader.feed(static_cast<unsigned char>(buf[k]))) return reader.value();
         }

@@ -15,9 +15,11 @@ namespace countfile {
 // O_NOFOLLOW where a symbolic link must not be followed), but only if it is
 // a regular file: its type is looked at before the open, so that a device,
 // a pipe or a socket of that name (or behind a link of that name) is never
-// opened, and after it, so that a file swapped in between is closed again.
-// Returns the descriptor, blocking as usual (its status in *st when st is
-// given), or -1 with errno set.
+// opened, and after it, on what was opened. Anything but a regular file
+// swapped in between is closed again and the name looked at again; a
+// regular file swapped in (a replacement by rename) is taken. Returns the
+// descriptor, blocking as usual (its status in *st when st is given), or -1
+// with errno set.
 int open_regular(int dirfd, const char* name, int flags, struct stat* st = nullptr);
 
 // Opens the count file in directory `dirfd` (AT_FDCWD: the current one) for

@@ -23,22 +23,30 @@ struct Io {
     int (*fsync)(int fd);  // the new file first, then the directory
     int (*close)(int fd);  // the new file, written and flushed
     int (*rename)(int from_dir, const char* from, int to_dir, const char* to);
+    // Gives the unnamed file `fd` (Linux's O_TMPFILE) the name `name` in
+    // `dir`: linkat.
+    int (*link)(int fd, int dir, const char* name);
 };
 const Io& system_io();
 
 enum class Replaced {
-    Yes,         // the name now holds exactly the new content, on the disk
-    No,          // the old file is untouched and nothing else is left behind
-    NoNewFile,   // as No: the directory does not let a new file be made
-    GroupLost,   // as No: the new file cannot have the old one's group, and
-                 // the old one let its group do more than everyone else
-    AttrsLost,   // as No: the old file's ACL or user.* attributes cannot be
-                 // given to the new one
-    Swapped,     // as No, but the new file's name no longer means the file
-                 // written (someone replaced it): it is neither renamed nor
-                 // removed
-    NotDurable,  // the name holds the new content, but flushing the
-                 // directory failed: after a power cut it may be the old
+    Yes,           // the name now holds exactly the new content, on the disk
+    No,            // the old file is untouched and nothing else is left behind
+    NoNewFile,     // as No: the directory does not let a new file be made
+    GroupLost,     // as No: the new file cannot have the old one's group, and
+                   // the old one let its group do more than everyone else
+    GroupWidened,  // as No: the new file cannot have the old one's group, and
+                   // the old one let its group do less than everyone else,
+                   // whose members would then be let do more
+    OwnerLost,     // as No: the new file cannot have the old one's owner,
+                   // who would then be let do less
+    AttrsLost,     // as No: the old file's ACL or user.* attributes cannot be
+                   // given to the new one
+    Swapped,       // as No, but the new file's name no longer means the file
+                   // written (someone replaced it): it is neither renamed nor
+                   // removed
+    NotDurable,    // the name holds the new content, but flushing the
+                   // directory failed: after a power cut it may be the old
 };
 struct ReplaceResult {
     Replaced outcome = Replaced::No;
@@ -61,5 +69,9 @@ struct ReplaceResult {
 // replacement is done or undone, so that they cannot leave it behind either.
 ReplaceResult replace(int dir, std::string_view content, int old_fd, const struct stat& old,
                       const Io& io = system_io());
+
+// Whether `name` is of the form replace() gives its new files
+// (".leerbau.1.neu-" and eight letters or digits).
+bool is_new_file_name(std::string_view name);
 
 }  // namespace countfile

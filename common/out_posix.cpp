@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform.h"
+#include "reason.h"
 #include "text.h"
 #include "write_all.h"
 
@@ -21,11 +21,12 @@ const char* write_stdout(std::string_view utf8) {
         const std::string bytes = text::for_locale(utf8);
         err = out::write_all(STDOUT_FILENO, bytes);
     }
-    return err == 0 ? nullptr : std::strerror(err);
+    return err == 0 ? nullptr : reason::german(err);
 }
 
 void write_stderr(std::string_view utf8) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    const std::string bytes = text::for_locale(utf8);
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -68,6 +69,33 @@ TEST(CountFile, FirstValueFromFileMatchesText) {
             std::fclose(fp);
         }
     }
+}
+
+// A file of a gigabyte of blank lines before its number is read only as
+// far as a first value can stand (64 KiB), not to its end: it holds none.
+TEST(CountFile, NoNumberInAGigabyteOfBlankLines) {
+    const long size = 1L << 30;
+    long given = 0;
+    const int16_t v = countfile::read_first_value_with([&](char* buf, size_t n) {
+        if (given >= size) return 0L;
+        const long k = std::min(static_cast<long>(n), size - given);
+        std::fill(buf, buf + k, given + k == size ? '5' : '\n');
+        given += k;
+        return k;
+    });
+    EXPECT_EQ(v, 0);
+    EXPECT_LE(given, countfile::kMaxFirstValueBytes + 64) << "read past the bound";
+    // Just within it, a number still counts.
+    std::string text(countfile::kMaxFirstValueBytes - 8, '\n');
+    text += "7\n";
+    size_t at = 0;
+    EXPECT_EQ(countfile::read_first_value_with([&](char* buf, size_t n) {
+                  const size_t k = std::min(n, text.size() - at);
+                  std::copy_n(text.data() + at, k, buf);
+                  at += k;
+                  return static_cast<long>(k);
+              }),
+              7);
 }
 
 }  // namespace

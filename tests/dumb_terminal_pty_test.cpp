@@ -75,6 +75,7 @@ TEST(DumbTerminal, OneLineAndTheTerminalUntouched) {
         cmd += std::string(" '") + SCANNER_BIN + "' 2>err.txt";
         testutil::PtySession::Options o;
         o.dir = dir.path().string();
+        // system path: the shell is run, never written.
         testutil::PtySession s("/bin/sh", {"-c", cmd}, o);
         ASSERT_TRUE(s.wait_exit(10.0)) << s.output();
         s.pump(0.1);

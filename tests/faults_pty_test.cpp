@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "decoys.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "scan_progress.h"
@@ -229,6 +230,27 @@ TEST_F(Scanner, HeldOutputThenTermAtTheDescriptorLimit) {
     EXPECT_TRUE(testutil::same_termios(s->current_termios(), s->initial_termios()));
 }
 
+// No descriptor left for the terminal: the reason is told in German, as
+// the rest of the line is. The limit is the smallest at which the count
+// file still opens (the sanitizer build needs one more of its own).
+TEST_F(Scanner, NoTerminalForWantOfDescriptorsIsToldInGerman) {
+    const std::string said = "scanner: kein Terminal vorhanden: ";
+    bool seen = false;
+    for (int limit = 4; limit <= 8 && !seen; ++limit) {
+        auto o = opts();
+        o.max_fds = limit;
+        PtySession s(SCANNER_BIN, {}, o);
+        ASSERT_TRUE(s.wait_exit(5.0));
+        const size_t at = s.output().find(said);
+        if (at == std::string::npos) continue;
+        seen = true;
+        EXPECT_EQ(s.output().substr(at), said + "zu viele offene Dateien\r\n");
+        ASSERT_TRUE(WIFEXITED(s.status())) << s.status();
+        EXPECT_EQ(WEXITSTATUS(s.status()), 1);
+    }
+    EXPECT_TRUE(seen) << "no limit left the terminal unopened";
+}
+
 // Mouse tracking left on by a program that crashed: clicks on the menu in
 // every encoding, with payloads that read as "a" and Enter, run nothing.
 TEST_F(Scanner, MouseClicksAtTheMenuAreNoKeys) {
@@ -354,45 +376,48 @@ TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
     expect_given_back(s);
 }
 
-// The farewell's lines go to standard output; when that is a pipe nobody
-// reads any more, the program ends by SIGPIPE as usual, terminal given back.
-TEST_F(Scanner, FarewellIntoABrokenPipe) {
-    auto o = opts();
-    o.stdout_broken_pipe = true;
-    PtySession s(SCANNER_BIN, {}, o);
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.type("a\r");
-    ASSERT_TRUE(s.wait_exit(2.0));
-    ASSERT_TRUE(WIFSIGNALED(s.status())) << s.status();
-    EXPECT_EQ(WTERMSIG(s.status()), SIGPIPE);
-    expect_given_back(s);
-}
-
-// The farewell's lines cannot be written (standard output on a full disk):
-// the error is told once, on the terminal after the screen has been given
-// back, on a line of its own below the blinking name, and the exit code
-// says so.
-TEST_F(Scanner, FarewellOnAFullDisk) {
-    auto o = opts();
-    o.stdout_path = "/dev/full";
-    PtySession s(SCANNER_BIN, {}, o);
-    ASSERT_TRUE(s.wait_for("ilfe", 5));
-    s.type("a\r");
-    ASSERT_TRUE(s.wait_exit(2.0));
-    ASSERT_TRUE(WIFEXITED(s.status())) << s.status();
-    EXPECT_EQ(WEXITSTATUS(s.status()), 1);
-    const std::string& out = s.output();
-    const std::string error = "scanner: Fehler beim Schreiben: No space left on device\r\n";
-    const size_t at = out.find(error);
-    ASSERT_NE(at, std::string::npos) << testing::PrintToString(out.substr(out.rfind("\x1b[")));
-    EXPECT_EQ(out.find(error, at + 1), std::string::npos) << "told more than once";
-    EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h\r\n" + error)
-        << "not after the give-back";
-    testutil::VtScreen vt(80, 25);
-    vt.feed(out);
-    EXPECT_TRUE(vt.row(1).starts_with("Leerbau-Scanner ")) << vt.row(1);
-    EXPECT_TRUE(vt.row(2).starts_with(error.substr(0, error.size() - 2))) << vt.row(2);
-    EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+// The farewell's lines cannot be written (standard output on a full disk,
+// or a pipe whose reader has gone, which ends nobody by SIGPIPE after the
+// work is done): the error is told once, on the terminal after the screen
+// has been given back, on a line of its own below the blinking name, and
+// the exit code says so.
+TEST_F(Scanner, FarewellNotWritten) {
+    const struct {
+        const char* name;
+        bool broken_pipe;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", false, "kein Platz mehr auf dem Datenträger"},
+        {"a pipe nobody reads", true, "der Empfänger liest nicht mehr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = opts();
+        if (c.broken_pipe) {
+            o.stdout_broken_pipe = true;
+        } else {
+            o.stdout_path = testutil::full_device();
+        }
+        PtySession s(SCANNER_BIN, {}, o);
+        ASSERT_TRUE(s.wait_for("ilfe", 5));
+        s.type("a\r");
+        ASSERT_TRUE(s.wait_exit(2.0));
+        ASSERT_TRUE(WIFEXITED(s.status())) << s.status();
+        EXPECT_EQ(WEXITSTATUS(s.status()), 1);
+        const std::string& out = s.output();
+        const std::string error =
+            std::string("scanner: Fehler beim Schreiben: ") + c.reason + "\r\n";
+        const size_t at = out.find(error);
+        ASSERT_NE(at, std::string::npos) << testing::PrintToString(out.substr(out.rfind("\x1b[")));
+        EXPECT_EQ(out.find(error, at + 1), std::string::npos) << "told more than once";
+        EXPECT_EQ(out.substr(out.rfind("\x1b[?25h")), "\x1b[?25h\r\n" + error)
+            << "not after the give-back";
+        testutil::VtScreen vt(80, 25);
+        vt.feed(out);
+        EXPECT_TRUE(vt.row(1).starts_with("Leerbau-Scanner ")) << vt.row(1);
+        EXPECT_TRUE(vt.row(2).starts_with(error.substr(0, error.size() - 2))) << vt.row(2);
+        EXPECT_TRUE(testutil::same_termios(s.current_termios(), s.initial_termios()));
+    }
 }
 
 // The farewell stays, and the cursor (the shell's prompt) stands where the

@@ -22,6 +22,7 @@ TEST(Info, ProgramNameIsTheLastPathComponent) {
         const char* name;
     } cases[] = {
         {"scanner", "scanner"},
+        // system path: an argv[0] as text, never opened.
         {"/usr/games/leerbau-scanner", "leerbau-scanner"},
         {"./build/bin/setup", "setup"},
         {"bin/setup/", "setup"},
@@ -38,6 +39,7 @@ TEST(Info, ProgramNameIsTheLastPathComponent) {
 TEST(Info, OnlyTheWholeFirstArgumentIsAnswered) {
     const char* usage = "Aufruf: %s [-h]\n";
     auto ask = [&](std::vector<const char*> args) {
+        // system path: an argv[0] as text, never opened.
         args.insert(args.begin(), "/x/leerbau-scanner");
         args.push_back(nullptr);
         return info::answer(static_cast<int>(args.size()) - 1, args.data(), "leerbau-scanner",

@@ -100,7 +100,7 @@ TEST_F(Install, EachPrefixItsOwnPages) {
         for (const char* page : {"leerbau-scanner.6", "leerbau-setup.6"}) {
             const std::string text = testutil::read_file(prefix / "share/man/man6" / page);
             EXPECT_NE(text.find((prefix / "share/leerbau/leerbau.1").string()), std::string::npos);
-            EXPECT_EQ(text.find(INSTALL_PREFIX + std::string("/share")), std::string::npos);
+            EXPECT_EQ(text.find(std::string(INSTALL_PREFIX) + "/share"), std::string::npos);
             EXPECT_EQ(text.find("@LEERBAU_"), std::string::npos) << "a placeholder left";
             EXPECT_EQ(text.find("@PROJECT_"), std::string::npos) << "a placeholder left";
         }

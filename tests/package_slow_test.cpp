@@ -168,6 +168,7 @@ TEST_F(Package, ProgramsAndPagesRunFromTheUnpackedTree) {
     const auto setup = testutil::run((root_ / "usr/games/leerbau-setup").string(), {}, play.path());
     EXPECT_EQ(setup.exit_code, 0);
     EXPECT_EQ(setup.out, "\nSETUP erfolgreich beendet\n");
+    // system path: text the pages must name, nothing opened.
     testutil::expect_pages_render(root_ / "usr/share/man/man6", ".6.gz", "/usr/share/leerbau");
 }
 

@@ -33,7 +33,12 @@ TEST_F(Panel, SwitchedOffShowsPlaceholders) {
 
 TEST_F(Panel, SwitchedOnShowsTheFigures) {
     const std::vector<std::vector<std::string>> argument_lists = {
-        {}, {"h"}, {"/h"}, {"-"}, {"x", "-h"}};
+        {},
+        {"h"},
+        // system path: "/h" is an argument in DOS's form, never opened.
+        {"/h"},
+        {"-"},
+        {"x", "-h"}};
     for (const auto& args : argument_lists) {
         SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
         fresh_console();

@@ -149,8 +149,7 @@ TEST_F(SetupBinary, FileSizeLimit) {
 // setup says so once on standard error and ends with the exit code that
 // tells what became of the count file, never by SIGXFSZ.
 TEST(SetupFileSizeLimit, MessageToAFileBeyondTheLimit) {
-    const std::string too_large =
-        "setup: Fehler beim Schreiben: " + std::string(std::strerror(EFBIG)) + "\n";
+    const std::string too_large = "setup: Fehler beim Schreiben: Datei zu groß\n";
     const struct {
         const char* what;
         rlim_t limit;
@@ -269,6 +268,7 @@ Running start_setup(const fs::path& dir, bool stderr_closed) {
 
 std::string fd_target(pid_t pid, int fd) {
     std::error_code ec;
+    // system path: read only: where the child's descriptor points.
     return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
 }
 
@@ -334,8 +334,10 @@ TEST(SetupLock, HeldByAnotherProgram) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_GE(after_s, 0.8) << "said before it had waited about a second";
         EXPECT_EQ(setup.text, waiting);
-        EXPECT_EQ(fd_target(setup.pid, 2), "/dev/null")
-            << "standard error must be /dev/null, not a file setup opened";
+        // system path: compared only; where it was closed, setup opens it itself.
+        const fs::path null = c.stderr_closed ? fs::path("/dev/null") : testutil::null_device();
+        EXPECT_EQ(fd_target(setup.pid, 2), null)
+            << "standard error must be the null device, not a file setup opened";
 
         if (c.ctrl_c) {
             ::kill(setup.pid, SIGINT);
@@ -375,6 +377,7 @@ TEST(ClosedStandardStreams, ScannerStandardErrorIsNotTheTerminal) {
     o.stderr_closed = true;
     testutil::PtySession s(SCANNER_BIN, {"-h"}, o);
     EXPECT_TRUE(s.wait_for("tarten", 10)) << "no menu";
+    // system path: compared with what the scanner opened itself.
     EXPECT_EQ(fd_target(s.pid(), 2), "/dev/null");
     s.signal(SIGTERM);
     s.wait_exit(10);
@@ -399,20 +402,42 @@ TEST_F(SetupBinary, ScannerAcceptsWhatSetupWrote) {
     EXPECT_EQ(after.out.find("LEERBAU.1"), std::string::npos) << after.out;
 }
 
-// Standard output on a full disk: the count is written all the same, the
-// exit code says so, and the lost message is told on standard error.
-TEST_F(SetupBinary, MessageToAFullDisk) {
-    testutil::TempDir logs;
-    testutil::Child child;
-    child.argv = {SETUP_BIN};
-    child.dir = dir_.path();
-    child.fds[1] = "/dev/full";
-    child.fds[2] = logs.path() / "err";
-    EXPECT_EQ(testutil::run_child(child), 0);
-    EXPECT_EQ(read_file(logs.path() / "err"),
-              "setup: Fehler beim Schreiben: No space left on device\n");
-    const std::string written = read_file(count_file());
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+// Standard output on a full disk, or a pipe whose reader has gone (no
+// SIGPIPE ends setup after its work): the count is written all the same,
+// the exit code says so, and the lost message is told on standard error.
+TEST_F(SetupBinary, MessageNotWritten) {
+    const struct {
+        const char* name;
+        bool broken_pipe;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", false, "kein Platz mehr auf dem Datenträger"},
+        {"a pipe nobody reads", true, "der Empfänger liest nicht mehr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(count_file(), "99\n");
+        testutil::TempDir logs;
+        testutil::Child child;
+        child.argv = {SETUP_BIN};
+        child.dir = dir_.path();
+        child.fds[2] = logs.path() / "err";
+        child.default_signals = {SIGPIPE};  // as a shell starts it
+        int p[2] = {-1, -1};
+        if (c.broken_pipe) {
+            ASSERT_EQ(::pipe(p), 0);
+            ::close(p[0]);
+            child.fd_from[1] = p[1];
+        } else {
+            child.fds[1] = testutil::full_device();
+        }
+        EXPECT_EQ(testutil::run_child(child), 0);
+        if (p[1] >= 0) ::close(p[1]);
+        EXPECT_EQ(read_file(logs.path() / "err"),
+                  std::string("setup: Fehler beim Schreiben: ") + c.reason + "\n");
+        const std::string written = read_file(count_file());
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), countfile::kLines);
+    }
 }
 
 // Started with standard descriptors closed, as some service managers and

@@ -16,6 +16,7 @@
 
 #include "child.h"
 #include "countfile.h"
+#include "countfile_write.h"
 #include "messages.h"
 #include "run_program.h"
 
@@ -31,6 +32,7 @@ using said::kNotSetUp;
 using said::kOk;
 
 std::string strace_path() {
+    // system path: strace is looked for and run there, never written.
     for (const char* p : {"/usr/bin/strace", "/bin/strace", "/usr/local/bin/strace"}) {
         if (::access(p, X_OK) == 0) return p;
     }
@@ -156,10 +158,10 @@ TEST_F(SetupUnderStrace, KilledAtEachSystemCallOfTheWrite) {
             EXPECT_EQ(scan.out, kNotSetUp);
         }
         // Nothing but the count file, and at most the new file of the
-        // killed run, under its own name.
+        // killed run, under its own name (until the next setup).
         for (const auto& e : fs::directory_iterator(k.dir.path())) {
             const std::string n = e.path().filename();
-            EXPECT_TRUE(n == countfile::kName || n.rfind(".leerbau.1.neu-", 0) == 0) << n;
+            EXPECT_TRUE(n == countfile::kName || countfile::is_new_file_name(n)) << n;
         }
     }
 
@@ -167,8 +169,8 @@ TEST_F(SetupUnderStrace, KilledAtEachSystemCallOfTheWrite) {
     // it draws where the old file stayed, and refuses where the new one is
     // in place. The lock of the killed run is gone with it.
     for (auto& k : kills) {
-        k.next_setup =
-            testutil::spawn(setup_child(k.dir.path(), {"-o", "/dev/null"}, k.dir.path() / ".out"));
+        k.next_setup = testutil::spawn(
+            setup_child(k.dir.path(), {"-o", testutil::null_device()}, k.dir.path() / ".out"));
     }
     for (auto& k : kills) {
         SCOPED_TRACE("then setup, after a kill at " + k.call);
@@ -179,6 +181,12 @@ TEST_F(SetupUnderStrace, KilledAtEachSystemCallOfTheWrite) {
         EXPECT_TRUE(is_new_content(now));
         if (k.was_new) {
             EXPECT_EQ(now, before);
+        }
+        // And nothing is left beside the count file (and the test's own
+        // record of what setup said).
+        for (const auto& e : fs::directory_iterator(k.dir.path())) {
+            const std::string n = e.path().filename();
+            EXPECT_TRUE(n == countfile::kName || n == ".out") << n << " left behind";
         }
     }
 }
@@ -191,11 +199,12 @@ TEST_F(SetupUnderStrace, NoLocksIsNoReasonToStop) {
         testutil::TempDir dir;
         write_file(dir.path() / countfile::kName, kOld);
         const fs::path out = dir.path() / ".out";
-        EXPECT_EQ(testutil::run_child(setup_child(dir.path(),
-                                                  {"-o", "/dev/null", "-e", "trace=flock", "-e",
-                                                   std::string("inject=flock:error=") + err},
-                                                  out)),
-                  0);
+        EXPECT_EQ(
+            testutil::run_child(setup_child(dir.path(),
+                                            {"-o", testutil::null_device(), "-e", "trace=flock",
+                                             "-e", std::string("inject=flock:error=") + err},
+                                            out)),
+            0);
         EXPECT_EQ(read_file(out), kOk);
         EXPECT_TRUE(is_new_content(read_file(dir.path() / countfile::kName)));
     }
@@ -217,7 +226,7 @@ TEST_F(SetupUnderStrace, TwoReleasedTogetherDrawOnce) {
         write_file(dir.path() / countfile::kName, kOld);
         const std::vector<std::string> hold = {
             "-o",
-            "/dev/null",
+            testutil::null_device(),
             "-e",
             "trace=rename,renameat,renameat2",
             "-e",

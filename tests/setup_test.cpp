@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,8 +34,10 @@
 
 #include "countfile_posix.h"
 #include "countfile_write.h"
+#include "decoys.h"
 #include "file_attrs.h"
 #include "messages.h"
+#include "own_fs.h"
 #include "rand15.h"
 #include "run_program.h"
 #include "shell_run.h"
@@ -65,6 +69,8 @@ TEST(SetupMessages, TheConstantsAreTheTextsUsersRead) {
         {setup::kTooLarge, said::kTooLarge},
         {setup::kNoNewFile, said::kNoNewFile},
         {setup::kGroupLost, said::kGroupLost},
+        {setup::kGroupWidened, said::kGroupWidened},
+        {setup::kOwnerLost, said::kOwnerLost},
         {setup::kAttrsLost, said::kAttrsLost},
         {setup::kSwapped, said::kSwapped},
         {setup::kWaitingForLock, said::kWaitingForLock},
@@ -367,6 +373,7 @@ struct Fault {
     int fsync_error = EIO;
     int close_error = 0;  // errno of closing the new file (after it is closed); 0 for none
     bool fail_rename = false;
+    int link_error = 0;  // errno of the first naming of an unnamed new file; 0 for none
 };
 Fault g_fault;
 long g_written, g_fsyncs, g_creates;
@@ -411,8 +418,13 @@ int fault_close(int fd) {
 int fault_rename(int from_dir, const char* from, int to_dir, const char* to) {
     return g_fault.fail_rename ? fail_with(EIO) : ::renameat(from_dir, from, to_dir, to);
 }
+long g_links;
+int fault_link(int fd, int dir, const char* name) {
+    if (++g_links == 1 && g_fault.link_error != 0) return fail_with(g_fault.link_error);
+    return countfile::system_io().link(fd, dir, name);
+}
 const countfile::Io kFaultIo = {fault_create, fault_write, fault_copy_attrs, fault_fchmod,
-                                fault_fsync,  fault_close, fault_rename};
+                                fault_fsync,  fault_close, fault_rename,     fault_link};
 
 TEST_F(SetupRun, WriteFailsAtEachStep) {
     const std::string& no_new_file = said::kNoNewFile;
@@ -448,8 +460,13 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         {{.what = "directory flush: ENOTSUP", .fail_fsync_call = 2, .fsync_error = ENOTSUP},
          0,
          kOk},
-        // No failure: a name that is taken is passed over, short writes go on.
+    // No failure: a name that is taken is passed over, short writes go on.
+#ifdef LEERBAU_POSIX_ONLY  // the new file is made with its name
         {{.what = "first name taken", .create_error = EEXIST}, 0, kOk},
+#else  // the new file gets its name once it is whole
+        {{.what = "first name taken", .link_error = EEXIST}, 0, kOk},
+        {{.what = "the whole file cannot be named", .link_error = EIO}, 1, kNotWritten},
+#endif
         {{.what = "short writes", .write_chunk = 7}, 0, kOk},
     };
     const std::string old = "99\n" + std::string(3000, '7') + "\n";
@@ -457,7 +474,7 @@ TEST_F(SetupRun, WriteFailsAtEachStep) {
         SCOPED_TRACE(c.fault.what);
         write_file(at(countfile::kName), old);
         g_fault = c.fault;
-        g_written = g_fsyncs = g_creates = 0;
+        g_written = g_fsyncs = g_creates = g_links = 0;
         g_failed = false;
 
         EXPECT_EQ(run(4711, &kFaultIo), c.exit_code);
@@ -535,6 +552,72 @@ TEST_F(SetupRun, NewFileSwappedBeforeTheRename) {
     }
 }
 
+// What a setup killed between making its new file and renaming it left
+// behind is removed by the next one, under the lock, whatever that one
+// then does; nothing else is: not a name only like it, not a link, a
+// directory, a file with further names or another user's file of that form.
+TEST_F(SetupRun, LeftoversOfAKilledRunRemoved) {
+    const char* leftover = ".leerbau.1.neu-k7q2x9a0";
+    const std::vector<std::string> kept = {".leerbau.1.neu-abc",      ".leerbau.1.neu-ABCDEFGH",
+                                           "leerbau.1.neu-abcdefgh",  ".leerbau.1.neu-link0000",
+                                           ".leerbau.1.neu-dir00000", ".leerbau.1.neu-hard0000",
+                                           ".leerbau.1.neu-nobody00"};
+    for (const char* first : {"99\n", "7\n"}) {
+        SCOPED_TRACE(std::string("count file ") + first);
+        write_file(at(countfile::kName), first);
+        write_file(at(leftover), "1\n2\n");
+        for (size_t i = 0; i < 3; ++i) write_file(at(kept[i].c_str()), "x");
+        write_file(at(kDecoy), kDecoyText);
+        fs::create_symlink(kDecoy, at(kept[3].c_str()));
+        fs::create_directory(at(kept[4].c_str()));
+        fs::create_hard_link(at(kDecoy), at(kept[5].c_str()));
+        write_file(at(kept[6].c_str()), "x");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(at(kept[6].c_str()).c_str(), 65534, 65534), 0);  // nobody
+        }
+
+        run();
+        EXPECT_EQ(out, first[0] == '9' ? kOk : kDone);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(at(leftover)))) << "the leftover stays";
+        for (const auto& k : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(at(k.c_str())))) << k;
+        EXPECT_EQ(read_file(at(kDecoy)), kDecoyText);
+        for (const auto& e : fs::directory_iterator(dir_.path())) {
+            if (e.path().filename() != countfile::kName) fs::remove_all(e.path());
+        }
+    }
+}
+
+// A directory that keeps every name (append-only, chattr +a): a new file
+// could be made but neither renamed nor removed, so none is made and the
+// count file stays as it was. On a tmpfs of the test's own, in a mount
+// namespace of its own, as the flag needs root on a shared file system.
+TEST_F(SetupRun, AppendOnlyDirectoryGetsNoNewFile) {
+    const fs::path own = dir_.path() / "own";
+    fs::create_directory(own);
+    testutil::Tmpfs fs_of_its_own(own);
+    if (!fs_of_its_own.ok()) GTEST_SKIP() << fs_of_its_own.why();
+    write_file(own / countfile::kName, "99\n");
+    int d = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(d, 0);
+    int flags = 0;
+    ASSERT_EQ(::ioctl(d, FS_IOC_GETFLAGS, &flags), 0) << std::strerror(errno);
+    flags |= FS_APPEND_FL;
+    ASSERT_EQ(::ioctl(d, FS_IOC_SETFLAGS, &flags), 0) << std::strerror(errno);
+    std::swap(d, dirfd_);
+    EXPECT_EQ(run(), setup::kExitNotWritten);
+    std::swap(d, dirfd_);
+    EXPECT_EQ(out, said::kNotWritten);
+    EXPECT_EQ(read_file(own / countfile::kName), "99\n");
+#ifndef LEERBAU_POSIX_ONLY  // POSIX has no way to ask for the flag
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(own)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{countfile::kName});
+#endif
+    flags &= ~FS_APPEND_FL;
+    ::ioctl(d, FS_IOC_SETFLAGS, &flags);
+    ::close(d);
+}
+
 // Ctrl-C, TERM, HUP and QUIT that come while the new file exists take
 // effect once it has taken the old one's place, so none of them leaves it
 // behind; until then nothing is said.
@@ -598,7 +681,7 @@ TEST_F(SetupRun, ReplacedWithTheOldPermissions) {
 // all (inotify sees every open of the node behind the name), as some
 // devices act on the open alone.
 TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
-    enum Kind { Fifo, LinkToFifo, Device, LinkToDevice, LinkToDevNull, Directory, Socket };
+    enum Kind { Fifo, LinkToFifo, Device, LinkToDevice, LinkToNullElsewhere, Directory, Socket };
     const struct {
         const char* what;
         Kind kind;
@@ -607,7 +690,7 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
         {"a symbolic link to a FIFO", LinkToFifo},
         {"a character device", Device},
         {"a symbolic link to a character device", LinkToDevice},
-        {"a symbolic link to /dev/null", LinkToDevNull},
+        {"an absolute link to a null device in another folder", LinkToNullElsewhere},
         {"a directory", Directory},
         {"a socket", Socket},
     };
@@ -623,7 +706,8 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
             ASSERT_EQ(::close(dirfd_), 0);
             dirfd_ = ::open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
             ASSERT_GE(dirfd_, 0);
-            const fs::path node =
+            testutil::TempDir elsewhere;
+            fs::path node =
                 d.path() / (k.kind == LinkToFifo || k.kind == LinkToDevice ? "node" : name);
             const fs::path named = d.path() / name;
             int sock = -1;
@@ -640,8 +724,11 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
                         continue;
                     }
                     break;
-                case LinkToDevNull:
-                    fs::create_symlink("/dev/null", named);
+                case LinkToNullElsewhere:
+                    // The null device's stand-in: a followed link opens a
+                    // node of the test's own, never the machine's.
+                    node = testutil::decoy_device(elsewhere.path(), "null", 3);
+                    fs::create_symlink(node, named);
                     break;
                 case Directory:
                     fs::create_directory(named);
@@ -658,7 +745,8 @@ TEST_F(SetupRun, OnlyRegularFilesAreOpened) {
                 }
             }
             if (k.kind == LinkToFifo || k.kind == LinkToDevice) fs::create_symlink("node", named);
-            const bool watched = k.kind != LinkToDevNull && k.kind != Socket;
+            const bool watched = k.kind != Socket && (k.kind != LinkToNullElsewhere ||
+                                                      node.parent_path() == elsewhere.path());
             const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             ASSERT_GE(in, 0);
             if (watched) {
@@ -762,7 +850,9 @@ int as_user(const User& u, const std::function<int(std::string*)>& fn, std::stri
 // could do more than everyone else keeps the old file in place.
 TEST_F(SetupRun, OwnerAndGroupKept) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become other users (CI runs as root)";
-    const std::string &group_lost = said::kGroupLost, &no_new_file = said::kNoNewFile;
+    const std::string &group_lost = said::kGroupLost, &no_new_file = said::kNoNewFile,
+                      &widened = said::kGroupWidened, &owner_lost = said::kOwnerLost;
+    constexpr uid_t kNobody = 65534;  // a user the user database knows, in no group here
     const struct {
         const char* what;
         uid_t uid;  // the count file's owner, group and mode before
@@ -785,6 +875,10 @@ TEST_F(SetupRun, OwnerAndGroupKept) {
          kOk},
         {"the owner, not in the group it reads by", 1004, kGames, 0640, kDave, 0777, 0, 1004,
          kGames, 1, group_lost},
+        {"no member, group denied what others may", 1001, kGames, 0606, kBob, 0777, 0, 1001, kGames,
+         1, widened},
+        {"a member, the owner would be locked out", kNobody, kGames, 0660, kCarol, 0777, 0, kNobody,
+         kGames, 1, owner_lost},
         {"set-gid directory of the file's group", 1001, kGames, 0666, kBob, 02777, kGames, 1002,
          kGames, 0, kOk},
         {"set-gid directory of another group, a member", 1001, kGames, 0664, kCarol, 02777, kStaff,
@@ -913,6 +1007,7 @@ TEST_F(SetupRun, AclAndAttributesKept) {
 // FAT stick in use) has nothing to copy, which is no failure: else setup
 // would refuse to write there at all.
 TEST(FileAttrs, NothingToCopyFromAFileSystemWithout) {
+    // system path: read only: this process's own status.
     const int from = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(from, 0);
     const testutil::TempDir dir;

@@ -22,13 +22,21 @@ TEST(Startup, ProbeSwitch) {
     const struct {
         std::vector<const char*> args;
         int16_t hw;
-    } cases[] =
-        {
-            {{}, 1},          {{"-h"}, 0}, {{"-H"}, 0},      {{"-hello"}, 0},
-            {{"-hx"}, 0},     {{"h"}, 1},  {{"/h"}, 1},      {{"-"}, 1},
-            {{"-x"}, 1},      {{""}, 1},   {{"x", "-h"}, 1},  // only the first argument counts
-            {{"-h", "x"}, 0},
-        };
+    } cases[] = {
+        {{}, 1},
+        {{"-h"}, 0},
+        {{"-H"}, 0},
+        {{"-hello"}, 0},
+        {{"-hx"}, 0},
+        {{"h"}, 1},
+        // system path: "/h" is an argument in DOS's form, never opened.
+        {{"/h"}, 1},
+        {{"-"}, 1},
+        {{"-x"}, 1},
+        {{""}, 1},
+        {{"x", "-h"}, 1},  // only the first argument counts
+        {{"-h", "x"}, 0},
+    };
     for (const auto& c : cases) {
         std::vector<const char*> argv = {"scanner"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());

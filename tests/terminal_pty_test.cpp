@@ -141,6 +141,7 @@ std::unique_ptr<PtySession> spawn_helper(const char* mode, bool stdout_to_pipe =
     o.rows = rows;
     o.stdout_to_pipe = stdout_to_pipe;
     o.argv0 = "term-helper";
+    // system path: this test program, run again as the helper.
     return std::make_unique<PtySession>("/proc/self/exe", std::vector<std::string>{}, o);
 }
 
@@ -571,6 +572,7 @@ TEST(TerminalPty, StartUpQuery) {
         o.env = {"LEERBAU_TERM_HELPER=keys", std::string("TERM=") + c.term};
         o.stdout_to_pipe = true;
         o.argv0 = "term-helper";
+        // system path: this test program, run again as the helper.
         PtySession s("/proc/self/exe", {}, o);
         ASSERT_TRUE(s.wait_for(std::string(con::term_query()), kPatience)) << s.output();
         const double asked = testutil::now_s();
@@ -615,6 +617,7 @@ TEST(TerminalPty, TerminfoThatBlocksDoesNotHoldUpTheScreen) {
         {"a file system that does not answer", true, false},
         {"a file system that does not answer, and no child", true, true},
     };
+    // system path: this test program, run again as the helper.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,6 +665,7 @@ TEST(NoTerminal, MessageAndExitCode) {
         const char* out;
         const char* err_prefix;
     } cases[] = {
+        // system path: this test program, run again as the helper.
         {"helper_drawing", "/proc/self/exe", "term-helper", nullptr, 1, "",
          "term-helper: kein Terminal vorhanden: "},
         {"scanner_drawing", SCANNER_BIN, "scanner", "7\n", 1, "",

@@ -27,6 +27,7 @@
 
 #include "cp437.h"
 #include "emacs_term.h"
+#include "decoys.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "screens_fixture.h"
@@ -185,6 +186,7 @@ class Terminal {
             screen_dir_ = (dir_ / "sockets").string();
             o.env = {"SCREENDIR=" + screen_dir_};
             session_ = std::make_unique<PtySession>(
+                // system path: env is run to find the program on PATH, never written.
                 "/usr/bin/env",
                 std::vector<std::string>{"screen", "-U", "-c", (dir_ / "screenrc").string(), "-S",
                                          "leerbau", "sh", "-c", inner},
@@ -196,6 +198,7 @@ class Terminal {
             tmux_socket_ = "leerbau-terminals-" + std::to_string(getpid());
             testutil::write_file(dir_ / "tmux.conf", "set -g status off\n");
             session_ = std::make_unique<PtySession>(
+                // system path: env is run to find the program on PATH, never written.
                 "/usr/bin/env",
                 std::vector<std::string>{"tmux", "-u", "-L", tmux_socket_, "-f",
                                          (dir_ / "tmux.conf").string(), "new-session", inner},
@@ -223,6 +226,8 @@ class Terminal {
             }
             o.env = {"MOSH_KEY=" + key};
             session_ = std::make_unique<PtySession>(
+                // system path: env is run to find the program on PATH, never written.
+                // system path: env is run to find the program on PATH, never written.
                 "/usr/bin/env", std::vector<std::string>{"mosh-client", "127.0.0.1", port}, o);
             return true;
         }
@@ -318,12 +323,13 @@ class Terminal {
         return now.substr(0, now.find('\n')) == window_;
     }
 
-    // Forks and runs `argv`, its output to /dev/null unless `out_fd`.
+    // Forks and runs `argv`, its output to the null device unless `out_fd`.
     static pid_t spawn(const std::vector<std::string>& argv, const std::string& env,
                        int out_fd = -1, int keep_fd = -1) {
+        const std::string null_path = testutil::null_device().string();
         const pid_t pid = fork();
         if (pid != 0) return pid;
-        const int null = open("/dev/null", O_RDWR);
+        const int null = open(null_path.c_str(), O_RDWR);
         dup2(null, 0);
         dup2(out_fd >= 0 ? out_fd : null, 1);
         dup2(null, 2);
@@ -380,6 +386,7 @@ class Terminal {
             const std::string sh_pid = sh.substr(0, sh.find('\n'));
             if (!sh_pid.empty()) {
                 scanner_ = std::atoi(
+                    // system path: read only: the kernel's list of the shell's children.
                     testutil::read_file("/proc/" + sh_pid + "/task/" + sh_pid + "/children")
                         .c_str());
             }
@@ -387,6 +394,7 @@ class Terminal {
             if (!tty_.empty() && tty_.back() == '\n') tty_.pop_back();
             usleep(20000);
         }
+        // system path: a name compared, nothing opened.
         if (scanner_ <= 0 || tty_.rfind("/dev/", 0) != 0) return why = "no scanner in xterm", false;
         return true;
     }

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 // The processes whose parent is `pid`.
 std::vector<pid_t> children_of(pid_t pid) {
     std::vector<pid_t> out;
+    // system path: read only: the processes, to find the walk's children.
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -46,6 +47,7 @@ std::vector<pid_t> children_of(pid_t pid) {
 // Gone, a zombie, or with SIGKILL pending: a process stuck in a file system
 // that never answers dies once that file system lets go of it.
 bool killed(pid_t pid) {
+    // system path: read only: a child's status.
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     if (!status.is_open()) return true;
     std::string line;

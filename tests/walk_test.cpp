@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "own_fs.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "sandbox.h"
@@ -173,24 +175,50 @@ TEST_P(Walk, StopsAtItsBounds) {
     }
 }
 
-// /dev holds mount points of other file systems (pts, shm, mqueue): their
-// names are seen, their contents are not.
+// A tree on a file system of its own (a tmpfs) with another one mounted
+// inside it: the mount point's name is seen, what lies below it is not, and
+// the mounted root is not even opened (inotify sees every open of it), as
+// opening it would ask a file system that may not answer. Two tmpfs have
+// the same major device number (0) and differ in the minor one only, so a
+// device test that takes either number for the whole would step in.
 TEST_P(Walk, StaysOnOneFileSystem) {
-    struct stat dev {
-    }, pts{};
-    if (stat("/dev", &dev) != 0 || stat("/dev/pts", &pts) != 0 || dev.st_dev == pts.st_dev)
-        GTEST_SKIP() << "/dev/pts is no separate file system here";
-    const Seen s = walk("/dev", {std::chrono::milliseconds(60000), 100000}, GetParam());
+    const fs::path tree = dir_.path() / "own";
+    fs::create_directory(tree);
+    testutil::Tmpfs outer(tree);
+    if (!outer.ok()) GTEST_SKIP() << outer.why();
+    fs::create_directories(tree / "a");
+    fs::create_directory(tree / "mnt");
+    testutil::write_file(tree / "f1", "x");
+    testutil::write_file(tree / "a" / "f2", "x");
+    testutil::Tmpfs inner(tree / "mnt");
+    ASSERT_TRUE(inner.ok()) << inner.why();
+    fs::create_directory(tree / "mnt" / "sub");
+    testutil::write_file(tree / "mnt" / "f3", "x");
+    testutil::write_file(tree / "mnt" / "sub" / "f4", "x");
+    struct stat a {
+    }, b{};
+    ASSERT_EQ(stat(tree.c_str(), &a), 0);
+    ASSERT_EQ(stat((tree / "mnt").c_str(), &b), 0);
+    ASSERT_NE(a.st_dev, b.st_dev);
+    const int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, (tree / "mnt").c_str(), IN_OPEN), 0);
+
+    const Seen s = walk(tree, {std::chrono::milliseconds(60000), 1000}, GetParam());
     ASSERT_FALSE(s.hung);
     EXPECT_FALSE(s.result.stopped);
-    EXPECT_NE(std::find(s.paths.begin(), s.paths.end(), "pts"), s.paths.end());
-    for (const auto& p : s.paths) EXPECT_NE(p.rfind("pts/", 0), 0u) << p;
+    const std::vector<std::string> want = {"a", "a/f2", "f1", "mnt"};
+    EXPECT_EQ(s.paths, want);
+    char events[4096];
+    EXPECT_LT(read(in, events, sizeof events), 0) << "the mounted root was opened";
+    close(in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Walk, ::testing::ValuesIn(kKernels), kernel_name);
 
 TEST(WalkRoot, MissingIsNoFailure) {
-    const con::WalkResult r = con::walk_tree("/nonexistent/leerbau-walk", {});
+    const testutil::TempDir dir;
+    const con::WalkResult r = con::walk_tree((dir.path() / "missing").c_str(), {});
     EXPECT_FALSE(r.opened);
     EXPECT_EQ(r.entries, 0u);
 }
@@ -200,14 +228,21 @@ TEST(WalkRoot, MissingIsNoFailure) {
 // by its name: the walk ends and the file system is never asked, through
 // openat2 and without it. (With lstat alone, on a kernel before statx and
 // in the POSIX-only build, a mount point cannot be told without asking its
-// root; there the child's bound keeps the scan going.)
+// root; there the child's bound keeps the scan going.) The tree sits on a
+// tmpfs of its own, whose major device number (0) is the FUSE mount's, so
+// that the test does not rest on the machine's device numbers.
 using WalkPastStalledMount = Walk;
 
 TEST_P(WalkPastStalledMount, NeverAsksIt) {
-    fs::create_directory(root_ / "mnt");
-    testutil::StalledFuse fuse((root_ / "mnt").string());
+    const fs::path tree = dir_.path() / "own";
+    fs::create_directory(tree);
+    testutil::Tmpfs own(tree);
+    if (!own.ok()) GTEST_SKIP() << own.why();
+    testutil::write_file(tree / "f1", "x");
+    fs::create_directory(tree / "mnt");
+    testutil::StalledFuse fuse((tree / "mnt").string());
     if (!fuse.ok()) GTEST_SKIP() << fuse.why();
-    const Seen s = walk(root_, {std::chrono::milliseconds(60000), SIZE_MAX}, GetParam());
+    const Seen s = walk(tree, {std::chrono::milliseconds(60000), SIZE_MAX}, GetParam());
     ASSERT_FALSE(s.hung) << "the walk hung on the mount point";
     EXPECT_NE(std::find(s.paths.begin(), s.paths.end(), "mnt"), s.paths.end());
     for (const auto& p : s.paths) EXPECT_NE(p.rfind("mnt/", 0), 0u) << p;

@@ -98,13 +98,19 @@ void QueryReply::sequence(char final) {
     }
 }
 
-TermReport query_terminal(int fd, int bound_ms, std::string& keys) {
-    char buf[256];
-    // What is waiting now was typed before the query could be answered.
+QueryTime system_time() {
     // Waited for through sys (select() where poll() cannot wait on a
     // terminal, as on macOS), as the console waits for keys.
+    return {mono_ms, [](int fd, bool* ready, int64_t timeout_ns) {
+                return sys::wait_readable(&fd, ready, 1, timeout_ns);
+            }};
+}
+
+TermReport query_terminal(int fd, int bound_ms, std::string& keys, const QueryTime& time) {
+    char buf[256];
+    // What is waiting now was typed before the query could be answered.
     bool ready = false;
-    while (sys::wait_readable(&fd, &ready, 1, 0) > 0 && ready) {
+    while (time.wait(fd, &ready, 0) > 0 && ready) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) return {};
         keys.append(buf, static_cast<size_t>(n));
@@ -117,9 +123,11 @@ TermReport query_terminal(int fd, int bound_ms, std::string& keys) {
         done += static_cast<size_t>(w);
     }
     QueryReply reply;
-    const int64_t end = mono_ms() + bound_ms;
-    for (int64_t left = bound_ms; left > 0; left = end - mono_ms()) {
-        const int r = sys::wait_readable(&fd, &ready, 1, left * 1000000);
+    // One bound for the whole answer, from the moment the query is sent: a
+    // terminal that keeps sending does not hold the start any longer.
+    const int64_t end = time.now_ms() + bound_ms;
+    for (int64_t left = bound_ms; left > 0; left = end - time.now_ms()) {
+        const int r = time.wait(fd, &ready, left * 1000000);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0 || !ready) break;
         const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -59,10 +60,21 @@ class QueryReply {
     TermReport report_;
 };
 
+// The clock and the wait the query runs on: the monotonic clock and the
+// console's wait for input, unless a test gives its own.
+struct QueryTime {
+    std::function<int64_t()> now_ms;
+    // As sys::wait_readable on one descriptor.
+    std::function<int(int fd, bool* ready, int64_t timeout_ns)> wait;
+};
+QueryTime system_time();
+
 // Sends the query on `fd` (a terminal in raw mode) and waits for the answer
-// at most `bound_ms`, never longer, whatever the terminal sends or fails to
-// send. Input that was already waiting before the query (keys typed ahead)
-// and input after the answer go to `keys`; nothing else read meanwhile does.
-TermReport query_terminal(int fd, int bound_ms, std::string& keys);
+// at most `bound_ms` from the moment it is sent, never longer, whatever the
+// terminal sends or fails to send. Input that was already waiting before
+// the query (keys typed ahead) and input after the answer go to `keys`;
+// nothing else read meanwhile does.
+TermReport query_terminal(int fd, int bound_ms, std::string& keys,
+                          const QueryTime& time = system_time());
 
 }  // namespace con

@@ -40,6 +40,7 @@
 #include "out.h"
 #include "pacing.h"
 #include "platform.h"
+#include "reason.h"
 #include "render.h"
 #include "sys.h"
 #include "term_check.h"
@@ -89,7 +90,11 @@ timespec to_timespec(int64_t ns) {
 
 [[noreturn]] void no_terminal(const std::string& program, int err) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: kein Terminal vorhanden: %s\n", program.c_str(), std::strerror(err));
+    std::string line = program;
+    line += ": kein Terminal vorhanden: ";
+    line += reason::german(err);
+    line += '\n';
+    std::fputs(text::for_locale(line).c_str(), stderr);
     std::exit(kExitNoTerminal);
 }
 
@@ -487,9 +492,9 @@ class TerminalConsole : public Console {
         const auto lines = size_notice(term_cols_, term_rows_);
         int row = 1;
         for (const auto& l : lines) {
-            char pos[16];
-            std::snprintf(pos, sizeof pos, "\x1b[%d;1H", row++);
-            out_ += pos;
+            out_ += "\x1b[";
+            out_ += std::to_string(row++);
+            out_ += ";1H";
             out_ += text::for_locale(l);
         }
         notice_rows_ = static_cast<int>(lines.size());

@@ -44,10 +44,11 @@ alignas(16) char g_alt_stack[64 * 1024];
 // The signals whose default action ends the process, besides the
 // real-time ones (all of which do). SIGIO, SIGPWR and SIGSTKFLT end it on
 // Linux only: on the BSDs and macOS SIGIO is ignored by default, elsewhere
-// SIGPWR too. SIGWINCH, SIGURG and SIGCHLD are ignored everywhere.
+// SIGPWR too. SIGWINCH, SIGURG and SIGCHLD are ignored everywhere. SIGPIPE
+// is ignored here (install_handlers).
 constexpr int kFatal[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef __linux__
     SIGIO,
 #ifdef SIGSTKFLT
@@ -276,7 +277,13 @@ bool install_handlers() {
     st.ss_sp = g_alt_stack;
     st.ss_size = sizeof g_alt_stack;
     sigaltstack(&st, nullptr);
-    // SIGPIPE too: standard output may be a pipe whose reader has gone.
+    // Standard output may be a pipe whose reader has gone: the farewell's
+    // write then fails (EPIPE) and is told once, as on a full disk, instead
+    // of ending the program by a signal after its work is done.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
     bool hup_ignored = false;
     for (int sig : kFatal) {
         const bool ignored = install_unless_ignored(sig, on_fatal);

@@ -50,12 +50,13 @@ void give_back(bool release = false);
 
 // Installs the handlers, on an alternate stack so that a crash from a
 // stack overflow is handled too: every signal whose default action ends the
-// process (INT, TERM, HUP, QUIT, PIPE, the crashes SEGV, BUS, FPE, ILL,
-// ABRT and TRAP, USR1, USR2, ALRM, the limits XCPU and XFSZ, the timers,
-// the real-time signals ...) gives the terminal back and then takes that
+// process (INT, TERM, HUP, QUIT, the crashes SEGV, BUS, FPE, ILL, ABRT
+// and TRAP, USR1, USR2, ALRM, the limits XCPU and XFSZ, the timers, the
+// real-time signals ...) gives the terminal back and then takes that
 // default action; TSTP, TTIN and TTOU give it back and stop; CONT and
-// WINCH raise flags. A signal that was ignored when we started stays
-// ignored (nohup). Returns whether SIGHUP was.
+// WINCH raise flags. PIPE is ignored: a write to a reader that has gone
+// fails and is told like any other. A signal that was ignored when we
+// started stays ignored (nohup). Returns whether SIGHUP was.
 bool install_handlers();
 
 // Gives `sig` its default action again (sigaction: signal() is another

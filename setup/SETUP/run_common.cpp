@@ -31,6 +31,12 @@ int finish(countfile::Replaced replaced, const Options& o) {
         case countfile::Replaced::GroupLost:
             o.print(kGroupLost);
             return kExitNotWritten;
+        case countfile::Replaced::GroupWidened:
+            o.print(kGroupWidened);
+            return kExitNotWritten;
+        case countfile::Replaced::OwnerLost:
+            o.print(kOwnerLost);
+            return kExitNotWritten;
         case countfile::Replaced::AttrsLost:
             o.print(kAttrsLost);
             return kExitNotWritten;

@@ -3,6 +3,7 @@
 // (countfile_write.h); the run's steps are run_common.cpp's.
 #include "setup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -100,6 +101,29 @@ int open_locked(int dir, struct stat* st, const Options& o) {
     return -1;
 }
 
+// Removes what a setup killed between making its new file and renaming it
+// (a kill, a crash, a power cut) left beside the count file: regular files
+// of the new files' form, of the user or of the count file's owner. Called
+// with the count file locked, when no other setup is between the two.
+void remove_leftovers(int dir, const struct stat& locked) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        if (!countfile::is_new_file_name(e->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_nlink != 1 || (st.st_uid != ::geteuid() && st.st_uid != locked.st_uid))
+            continue;
+        ::unlinkat(fd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 // Why the count file may not be replaced, or an empty text when it may.
 std::string_view refusal(int dir, const struct stat& locked) {
     // A symbolic link was read through (as the scanner does), but is not
@@ -132,7 +156,9 @@ class PosixFiles : public Files {
 
     bool open_locked(const Options& o) override {
         locked_.reset(setup::open_locked(dir_, &st_, o));
-        return locked_.get() >= 0;
+        if (locked_.get() < 0) return false;
+        remove_leftovers(dir_, st_);
+        return true;
     }
 
     int16_t first_value() override { return countfile::read_first_value(locked_.get()); }
@@ -170,13 +196,16 @@ void sleep_ms(int ms) {
 
 int main() {
     // A file-size limit makes a write fail with EFBIG, the count file's as
-    // well as a message's to a file, instead of ending the run by SIGXFSZ.
-    // sigaction, not signal(): glibc's signal() in a strict POSIX build is
-    // a GNU call of its own (__sysv_signal).
+    // well as a message's to a file, instead of ending the run by SIGXFSZ;
+    // a reader of the messages that has gone makes it fail with EPIPE
+    // instead of SIGPIPE. Either is told, and the exit code still says what
+    // became of the count file. sigaction, not signal(): glibc's signal() in
+    // a strict POSIX build is a GNU call of its own (__sysv_signal).
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
     Options o;
     o.seed = static_cast<uint16_t>(std::time(nullptr) & 0xFFFF);
     return run(o);

@@ -46,6 +46,16 @@ inline constexpr std::string_view kNoNewFile =
 inline constexpr std::string_view kGroupLost =
     "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann die Gruppe der Datei nicht "
     "beibehalten, und ihre Mitglieder verlören den Zugriff\n";
+// The new file would have another group than leerbau.1, which lets its
+// group do less than everyone else: its members would be let do more.
+inline constexpr std::string_view kGroupWidened =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann die Gruppe der Datei nicht "
+    "beibehalten, und ihren Mitgliedern wäre mehr erlaubt als bisher\n";
+// The new file would have another owner than leerbau.1, who would lose
+// what the old file let him do.
+inline constexpr std::string_view kOwnerLost =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann den Besitzer der Datei nicht "
+    "beibehalten, und er verlöre den Zugriff\n";
 // The ACL or the user.* attributes of leerbau.1 cannot be given to the new
 // file; without them it would allow others more or less than before.
 inline constexpr std::string_view kAttrsLost =

@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "decoys.h"
+
 namespace testutil {
 
 struct Child {
     std::vector<std::string> argv;  // argv[0] is the program's path
     std::string dir;
     // For each of descriptors 0, 1 and 2: nullopt leaves it closed, "" is
-    // /dev/null, anything else a file created for it.
+    // the null device (the kit's stand-in, decoys.h), anything else a file
+    // created for it.
     std::optional<std::string> fds[3] = {"", "", ""};
     std::optional<rlim_t> file_size_limit;
     // When set: a pipe whose write end the test closes to release the child,
@@ -62,6 +65,7 @@ inline pid_t spawn(const Child& c) {
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
     const char* path = c.argv[0].c_str();
+    const std::string null = null_device().string();
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setsid();
@@ -76,7 +80,7 @@ inline pid_t spawn(const Child& c) {
     }
     for (int fd = 0; fd < 3; ++fd) {
         if (!c.fds[fd] || c.fd_from[fd] >= 0) continue;
-        const char* path = c.fds[fd]->empty() ? "/dev/null" : c.fds[fd]->c_str();
+        const char* path = c.fds[fd]->empty() ? null.c_str() : c.fds[fd]->c_str();
         const int got = open(path, fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (got < 0 || dup2(got, base + fd) != base + fd) _exit(125);
         if (got != base + fd) close(got);

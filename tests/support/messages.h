@@ -36,6 +36,12 @@ inline const std::string kNoNewFile =
 inline const std::string kGroupLost =
     "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann die Gruppe der Datei nicht "
     "beibehalten, und ihre Mitglieder verlören den Zugriff\n";
+inline const std::string kGroupWidened =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann die Gruppe der Datei nicht "
+    "beibehalten, und ihren Mitgliedern wäre mehr erlaubt als bisher\n";
+inline const std::string kOwnerLost =
+    "\nKann die Anzahl nicht in LEERBAU.1 schreiben: SETUP kann den Besitzer der Datei nicht "
+    "beibehalten, und er verlöre den Zugriff\n";
 inline const std::string kAttrsLost =
     "\nKann die Anzahl nicht in LEERBAU.1 schreiben: die Zugriffsrechte (ACL) oder die "
     "erweiterten Attribute der Datei lassen sich nicht übernehmen\n";

@@ -51,6 +51,8 @@ class PtySession {
         int max_fds = 0;
         // Standard error closed, as a program may be started.
         bool stderr_closed = false;
+        // Typed on the terminal before the program starts.
+        std::string typed_ahead;
         // Run in the child, on the pty, instead of `bin` (a benchmark's
         // console code in-process); its result is the exit code.
         std::function<int()> body;
@@ -66,6 +68,10 @@ class PtySession {
         int out_pipe[2] = {-1, -1};
         if (o.stdout_to_pipe && pipe(out_pipe) != 0) return;
         tcgetattr(slave_, &initial_);
+        if (!o.typed_ahead.empty() &&
+            ::write(master_, o.typed_ahead.data(), o.typed_ahead.size()) !=
+                static_cast<ssize_t>(o.typed_ahead.size()))
+            return;
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
@@ -194,12 +200,14 @@ class PtySession {
         const char* name = ttyname(slave_);
         if (name == nullptr) return -1;
         int n = 0;
+        // system path: read only: where the child's descriptors point.
         const std::string dir = "/proc/" + std::to_string(pid_) + "/fd/";
         for (int fd = 0; fd < 1024; ++fd) {
             char target[256];
             const std::string link = dir + std::to_string(fd);
             const ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
             const std::string to(target, static_cast<size_t>(std::max<ssize_t>(len, 0)));
+            // system path: a name compared, nothing opened.
             if (to == name || to == "/dev/tty") ++n;
         }
         return n;

@@ -55,6 +55,7 @@ inline Result run(const std::string& bin, const std::vector<std::string>& args,
 class TempDir {
   public:
     TempDir() {
+        // system path: mkdtemp makes a new name there, never a fixed one.
         std::string tmpl = (std::filesystem::temp_directory_path() / "leerbau-XXXXXX").string();
         path_ = mkdtemp(tmpl.data());
     }

@@ -39,7 +39,10 @@ inline std::string output_of(const std::string& cmd) {
 
 // A path quoted for the shell (the tests' paths hold no quote).
 inline std::string q(const std::filesystem::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 // Whether `cmd` is a command here (on PATH, or the shell's own).

@@ -25,21 +25,9 @@
 #include <thread>
 #include <vector>
 
-namespace testutil {
+#include "own_fs.h"
 
-// Moves this process into a mount namespace of its own, where mounts do not
-// propagate to the rest of the machine; false (with the reason) if it cannot.
-inline bool isolate_mounts(std::string& why) {
-    static int done = -1;  // once per process: -1 not tried, else errno (0 on success)
-    if (done < 0) {
-        done = 0;
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            done = errno;
-    }
-    if (done != 0) why = std::string("no mount namespace of its own: ") + std::strerror(done);
-    return done == 0;
-}
+namespace testutil {
 
 class StalledFuse {
   public:
@@ -47,9 +35,10 @@ class StalledFuse {
     // why() why not.
     explicit StalledFuse(std::string at) : at_(std::move(at)) {
         if (!isolate_mounts(why_)) return;
+        // system path: a new FUSE connection of the test's own; nothing else is touched.
         fd_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
         if (fd_ < 0) {
-            why_ = std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+            why_ = std::string("the FUSE device cannot be opened: ") + std::strerror(errno);
             return;
         }
         const std::string opts =
