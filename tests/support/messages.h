@@ -4,7 +4,7 @@
 // The tests restate the messages instead of reading the programs' own
 // constants (countfile.h, setup.h): a user reads the text, not the
 // constant, and a test that took its expectation from the program would
-// follow any change of it without a sound. One test (setup_test.cpp)
+// follow any change of it without a sound. One test (setup_plain_test.cpp)
 // checks that the constants are these texts, so the two cannot drift apart
 // unnoticed either.
 #pragma once

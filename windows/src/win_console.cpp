@@ -1,7 +1,6 @@
 #include "win_console.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -12,6 +11,8 @@
 
 #include "console_order.h"
 #include "cp437.h"
+#include "give_back_win.h"
+#include "keys_win.h"
 #include "machine_win.h"
 #include "mono.h"
 #include "out.h"
@@ -22,150 +23,6 @@
 #include "wtext.h"
 
 namespace win {
-
-namespace {
-
-constexpr int kExitNoConsole = 1;  // the screen was to be drawn, but there is no console
-
-// --- Giving the console back ---------------------------------------------
-// What was found, kept where the control handler's thread and the crash
-// filter reach it. Output is sent under `g_out_lock`; a handler that must
-// give the console back waits for a write in progress, but not for ever.
-
-struct Found {
-    HANDLE in = INVALID_HANDLE_VALUE;
-    HANDLE out = INVALID_HANDLE_VALUE;
-    DWORD in_mode = 0;
-    DWORD out_mode = 0;
-    CONSOLE_CURSOR_INFO cursor{};
-    COORD origin{};  // the screen's top left cell in the console's buffer
-    SHORT buffer_rows = 0;
-    volatile LONG notice_rows = 0;           // rows of the size notice while it is shown, else 0
-    volatile LONG screen_rows = con::kRows;  // the console rows the screen takes (24 or 25)
-    volatile LONG taken = 0;
-    volatile LONG given_back = 0;
-};
-Found g_found;
-CRITICAL_SECTION g_out_lock;
-
-// The cursor where a farewell or an interruption leaves it: `col`, `row`
-// counted from 1 on the screen. A row below the buffer's last one is made
-// by writing a line end there, which scrolls the buffer.
-void place_cursor(int col, int row) {
-    int y = g_found.origin.Y + row - 1;
-    const int last = g_found.buffer_rows - 1;
-    const bool past = y > last;
-    if (past) y = last;
-    COORD at{static_cast<SHORT>(g_found.origin.X + (past ? 0 : col - 1)), static_cast<SHORT>(y)};
-    SetConsoleCursorPosition(g_found.out, at);
-    if (past) {
-        DWORD n = 0;
-        WriteConsoleW(g_found.out, L"\n", 1, &n, nullptr);
-    }
-}
-
-// Puts back what was found; the first call does it, later ones nothing.
-// `col`, `row`: where the cursor is to stand.
-void give_back(int col, int row) {
-    if (InterlockedExchange(&g_found.given_back, 1) != 0) return;
-    if (g_found.taken == 0) return;
-    SetConsoleMode(g_found.in, g_found.in_mode);
-    SetConsoleMode(g_found.out, g_found.out_mode);
-    // The cursor shown first: a console (wine's among them) may not move
-    // or scroll a hidden one where the user can see it.
-    SetConsoleCursorInfo(g_found.out, &g_found.cursor);
-    place_cursor(col, row);
-}
-
-// From another thread than the one that draws: waits up to a second for a
-// frame being sent, so that the give-back is not written into its middle.
-void give_back_from_outside() {
-    bool locked = false;
-    for (int i = 0; i < 100 && !(locked = TryEnterCriticalSection(&g_out_lock)); ++i) Sleep(10);
-    // Below the screen (or the size notice), at the start of a line, where
-    // the prompt belongs.
-    const LONG notice = g_found.notice_rows;
-    give_back(1, notice > 0 ? notice + 1 : g_found.screen_rows + 1);
-    if (locked) LeaveCriticalSection(&g_out_lock);
-}
-
-BOOL WINAPI on_control(DWORD type) {
-    switch (type) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            give_back_from_outside();
-            // Ended at once, as Windows ends a console program without a
-            // handler: no destructor or exit routine runs on this thread.
-            TerminateProcess(GetCurrentProcess(), kExitInterrupted);
-            return TRUE;
-        default:
-            return FALSE;
-    }
-}
-
-LONG WINAPI on_crash(EXCEPTION_POINTERS* /*info*/) {
-    give_back_from_outside();
-    return EXCEPTION_CONTINUE_SEARCH;  // Windows reports it and ends the process as always
-}
-
-void on_abort(int sig) {
-    give_back_from_outside();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-// --- Keys --------------------------------------------------------------------
-
-struct ExtendedKey {
-    WORD vk;
-    int scan;
-};
-// The PC's codes for the keys that have no character: the scan codes of the
-// keyboard, F11 and F12 as the BIOS's extended codes for them.
-constexpr ExtendedKey kExtendedKeys[] = {
-    {VK_F1, con::scan::kF1},         {VK_F2, con::scan::kF1 + 1},   {VK_F3, con::scan::kF1 + 2},
-    {VK_F4, con::scan::kF1 + 3},     {VK_F5, con::scan::kF1 + 4},   {VK_F6, con::scan::kF1 + 5},
-    {VK_F7, con::scan::kF1 + 6},     {VK_F8, con::scan::kF1 + 7},   {VK_F9, con::scan::kF1 + 8},
-    {VK_F10, con::scan::kF1 + 9},    {VK_F11, con::scan::kF11},     {VK_F12, con::scan::kF12},
-    {VK_HOME, con::scan::kHome},     {VK_UP, con::scan::kUp},       {VK_PRIOR, con::scan::kPgUp},
-    {VK_LEFT, con::scan::kLeft},     {VK_RIGHT, con::scan::kRight}, {VK_END, con::scan::kEnd},
-    {VK_DOWN, con::scan::kDown},     {VK_NEXT, con::scan::kPgDn},   {VK_INSERT, con::scan::kInsert},
-    {VK_DELETE, con::scan::kDelete},
-};
-
-}  // namespace
-
-void keys_from_event(const KEY_EVENT_RECORD& e, std::vector<int>& keys) {
-    if (!e.bKeyDown) return;
-    const wchar_t ch = e.uChar.UnicodeChar;
-    const bool shift = (e.dwControlKeyState & SHIFT_PRESSED) != 0;
-    std::vector<int> one;
-    if (ch == L'\t' && shift) {
-        one = {con::key::kExtended, con::scan::kShiftTab};
-    } else if (ch == L'\r' || ch == L'\n') {
-        one = {con::key::kEnter};
-    } else if (ch > 0 && ch < 0x80) {
-        one = {static_cast<int>(ch)};  // ASCII and its control keys as they are
-    } else if (ch != 0) {
-        if (ch >= 0xD800 && ch <= 0xDFFF) {
-            // Half of a character beyond the PC's: its first half stands for it.
-            if (ch <= 0xDBFF) one = {'?'};
-        } else {
-            const int b = con::unicode_to_cp437(static_cast<char32_t>(ch));
-            one = {b < 0 ? '?' : b};
-        }
-    } else {
-        for (const auto& k : kExtendedKeys) {
-            if (k.vk == e.wVirtualKeyCode) one = {con::key::kExtended, k.scan};
-        }
-    }
-    for (WORD i = 0; i < (e.wRepeatCount == 0 ? 1 : e.wRepeatCount); ++i) {
-        keys.insert(keys.end(), one.begin(), one.end());
-    }
-}
 
 WORD console_attribute(uint8_t pc_attr) {
     return static_cast<WORD>(pc_attr & 0x7F);
@@ -190,6 +47,8 @@ WORD cell_attribute(uint8_t ch, uint8_t pc_attr, bool mono) {
 }
 
 namespace {
+
+constexpr int kExitNoConsole = 1;  // the screen was to be drawn, but there is no console
 
 // --- The console ---------------------------------------------------------------
 
@@ -320,20 +179,11 @@ class WinConsole : public con::Console {
             !GetConsoleScreenBufferInfo(out, &info)) {
             no_console(" vorhanden");
         }
-        g_found.in = in;
-        g_found.out = out;
-        g_found.in_mode = in_mode;
-        g_found.out_mode = out_mode;
-        GetConsoleCursorInfo(out, &g_found.cursor);
-        g_found.origin = {info.srWindow.Left, info.srWindow.Top};
-        g_found.buffer_rows = info.dwSize.Y;
+        keep_found(in, out, in_mode, out_mode, info);
         in_ = in;
         out_ = out;
 
-        SetConsoleCtrlHandler(on_control, TRUE);
-        SetUnhandledExceptionFilter(on_crash);
-        std::signal(SIGABRT, on_abort);
-        InterlockedExchange(&g_found.taken, 1);
+        guard_exits();
         // Keys one by one, no echo, no selection by mouse that would hold
         // the output; Ctrl-C stays a signal; resizes are reported.
         SetConsoleMode(in, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
@@ -423,17 +273,9 @@ class WinConsole : public con::Console {
     }
 
     void read_input() {
-        DWORD waiting = 0;
-        if (!GetNumberOfConsoleInputEvents(in_, &waiting) || waiting == 0) return;
-        INPUT_RECORD records[64];
-        DWORD n = 0;
-        if (!ReadConsoleInputW(in_, records, 64, &n)) return;
         std::vector<int> keys;
-        bool resized = false;
-        for (DWORD i = 0; i < n; ++i) {
-            if (records[i].EventType == KEY_EVENT) keys_from_event(records[i].Event.KeyEvent, keys);
-            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = size_changed_ = true;
-        }
+        const bool resized = read_console_input(in_, keys);
+        if (resized) size_changed_ = true;
         keys_.insert(keys_.end(), keys.begin(), keys.end());
         if (resized) present();
     }

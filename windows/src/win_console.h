@@ -3,19 +3,14 @@
 // and scan codes, real time from GetLocalTime and every wait one
 // WaitForSingleObject on the console's input with a timeout.
 //
-// The console is given back as it was found (its input and output modes,
-// the cursor's size and visibility) on every way out: the normal end (the
-// cursor then stands where the program's output left it, so the prompt
-// comes below the farewell), Ctrl-C and Ctrl-Break, the window closed, a
-// log-off or shut-down (a console control handler), and a crash (an
-// unhandled-exception filter and SIGABRT).
+// The console is given back as it was found on every way out
+// (give_back_win.h); the keys are read in keys_win.h.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "console.h"
 
@@ -35,12 +30,6 @@ void end_console();
 // The exit code of a program that Ctrl-C or Ctrl-Break ended, as Windows
 // gives it to every console program without a handler of its own.
 inline constexpr DWORD kExitInterrupted = 0xC000013A;
-
-// The PC key codes of one console key event (nothing for a key released or
-// a key without a PC code of its own, such as Shift alone): a character as
-// its code page 437 byte ('?' where there is none), Enter as 13, an
-// extended key as 0 and its scan code. A repeat count repeats the key.
-void keys_from_event(const KEY_EVENT_RECORD& e, std::vector<int>& keys);
 
 // The console attribute of a PC attribute byte. The layout is the PC's
 // (bits 0-3 foreground, 4-6 background); the PC's blink bit would be the

@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "console_order.h"
+#include "keys_win.h"
 #include "win_console.h"
 #include "wtext.h"
 
