@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "linux_machine.h"
+#include "proc_machine.h"
 #include "scanner.h"
 
 namespace {

@@ -36,10 +36,10 @@
 #include <vector>
 
 #include "keys.h"
-#include "linux_machine.h"
 #include "out.h"
 #include "pacing.h"
 #include "platform.h"
+#include "proc_machine.h"
 #include "render.h"
 #include "sys.h"
 #include "term_check.h"

@@ -1,4 +1,4 @@
-#include "linux_machine.h"
+#include "proc_machine.h"
 
 #include <dirent.h>
 
