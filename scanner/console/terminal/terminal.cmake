@@ -37,11 +37,11 @@ if(LEERBAU_POSIX_ONLY)
   endif()
 endif()
 
-# The console: the key decoder, the renderer, terminfo, the controlling
-# terminal and its signals, the system calls that differ between Linux and
-# POSIX (sys.h), the work in a child, the console on them
-# (platform::console), and its machine: Linux in place of the ROM BIOS and
-# DOS, and the disk walk.
+# The console: the layer's key decoder and renderer, terminfo, the
+# controlling terminal and its signals, the system calls that differ
+# between Linux and POSIX (sys.h), the work in a child, the console on them
+# (platform::console), and its machine: /proc and /sys in place of the ROM
+# BIOS and DOS, and the disk walk.
 leerbau_sources(TERMINAL_SOURCES ${terminal_dir}
   proc_machine.cpp sys.cpp term_check.cpp term_query.cpp terminal.cpp terminfo.cpp tty.cpp walk.cpp
   walk_look.cpp worker.cpp)

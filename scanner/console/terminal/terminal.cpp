@@ -519,7 +519,7 @@ class TerminalConsole : public Console {
     }
 
     std::string program_ = "scanner";
-    LinuxMachine machine_;
+    ProcMachine machine_;
     termios raw_{};
     FoundModes found_;
     std::optional<Renderer> renderer_;
