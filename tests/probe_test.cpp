@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "linux_machine.h"
+#include "proc_machine.h"
 #include "scanner.h"
 
 namespace {
@@ -124,10 +124,10 @@ TEST(Probe, ConventionalMemoryFromIomem) {
     for (const auto& c : cases) EXPECT_EQ(con::conventional_kb_from_iomem(c.text), c.kb) << c.text;
 }
 
-TEST(Probe, LinuxMachineGivesPlausibleFigures) {
+TEST(Probe, ProcMachineGivesPlausibleFigures) {
     scanner::reset_state();
     scanner::HW = 1;
-    con::LinuxMachine machine;
+    con::ProcMachine machine;
     scanner::probe_with(machine);
     const std::string cpu = scanner::CPU;
     EXPECT_TRUE(cpu == "AT" || cpu == "???");

@@ -1,6 +1,6 @@
 // What the hardware probe asks of the machine. The PC answered it from its
 // ROM BIOS and DOS; each console brings a machine that answers it from what
-// its platform has (the terminal's from Linux, linux_machine.h).
+// its platform has (the terminal's from /proc and /sys, terminal/proc_machine.h).
 #pragma once
 
 #include <cstdint>

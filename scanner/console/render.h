@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "screen.h"
-#include "terminfo.h"
+#include "term_caps.h"
 
 namespace con {
 

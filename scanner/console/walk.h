@@ -1,7 +1,8 @@
-// The disk activity of the scan on the terminal: a read-only walk of a
-// directory tree whose findings are thrown away. It stands in for the DOS
-// listing of the whole drive into the null device, which did nothing but
-// keep the disk busy.
+// The disk activity of the scan: a read-only walk of a directory tree whose
+// findings are thrown away. It stands in for the DOS listing of the whole
+// drive into the null device, which did nothing but keep the disk busy.
+// Each platform that walks a disk brings both functions (the terminal's in
+// terminal/walk.cpp, Windows' in windows/src/walk_win.cpp).
 #pragma once
 
 #include <chrono>

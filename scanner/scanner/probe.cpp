@@ -1,6 +1,7 @@
 // The hardware probe: the texts for the raw values and the summary made
 // from them, with the machine of the installed console (each platform
-// brings its own: linux_machine.h, the page's, windows/src/machine_win.h).
+// brings its own: scanner/console/terminal/proc_machine.h, the page's,
+// windows/src/machine_win.h).
 #include "probe.h"
 
 #include <cstring>

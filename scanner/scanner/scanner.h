@@ -11,12 +11,15 @@
 // never chooses a platform; each platform is one folder that brings its
 // counterparts of the platform interface, its console and the mains, and
 // names them in its CMakeLists (cmake/platform.cmake):
-//   scanner/console   the terminal (terminal.h, terminal.cmake; Linux's
-//                     machine in linux_machine.h, the disk walk in walk.h),
-//                     with the POSIX files of common/ and setup/ and the
-//                     mains main.cpp here and in setup/SETUP; beside it the
-//                     screen model all platforms share (screen.h, cp437.h,
-//                     console.h) and the tests' scripted console (scripted.h)
+//   scanner/console   the console layer all platforms share (console.h,
+//                     screen.h, cp437.h, machine.h, render.h, keys.h,
+//                     walk.h) and the tests' scripted console (scripted.h)
+//   scanner/console/terminal
+//                     the terminal (terminal.h, terminal.cmake; its machine
+//                     in proc_machine.h, the disk walk in walk.cpp, the
+//                     Linux-only calls in linux/), with the POSIX files of
+//                     common/ and setup/ and the mains main.cpp here and in
+//                     setup/SETUP
 //   web/src           the page: its console, prompt, storage and main
 //   windows/src       the Windows console window, its machine and walk, the
 //                     mains, and the Windows counterparts of platform.h and

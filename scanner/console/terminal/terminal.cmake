@@ -2,6 +2,7 @@
 # top CMakeLists after the shared folders: its counterparts of the
 # platform interface, its console and the two programs.
 set(console_dir ${PROJECT_SOURCE_DIR}/scanner/console)
+set(terminal_dir ${console_dir}/terminal)
 include(${PROJECT_SOURCE_DIR}/cmake/posix.cmake)
 
 # The file attributes beyond the mode: Linux's extended-attribute calls, or
@@ -12,7 +13,7 @@ else()
   set(file_attrs ${PROJECT_SOURCE_DIR}/common/file_attrs_linux.cpp)
 endif()
 # The edition line: linux/edition.cpp says Linux, edition.cpp POSIX.
-leerbau_sources(edition ${console_dir} edition.cpp)
+leerbau_sources(edition ${terminal_dir} edition.cpp)
 leerbau_platform(
   COMMON ${LEERBAU_POSIX_COMMON} ${file_attrs}
   SETUP ${LEERBAU_POSIX_SETUP}
@@ -36,15 +37,16 @@ if(LEERBAU_POSIX_ONLY)
   endif()
 endif()
 
-# The console: the key decoder, the renderer, terminfo, the controlling
-# terminal and its signals, the system calls that differ between Linux and
-# POSIX (sys.h), the work in a child, the console on them
-# (platform::console), and its machine: Linux in place of the ROM BIOS and
-# DOS, and the disk walk.
-leerbau_sources(TERMINAL_SOURCES ${console_dir}
-  keys.cpp linux_machine.cpp render.cpp sys.cpp term_check.cpp term_query.cpp terminal.cpp terminfo.cpp
-  tty.cpp walk.cpp walk_look.cpp worker.cpp)
-add_library(leerbau_terminal STATIC ${TERMINAL_SOURCES})
+# The console: the layer's key decoder and renderer, terminfo, the
+# controlling terminal and its signals, the system calls that differ
+# between Linux and POSIX (sys.h), the work in a child, the console on them
+# (platform::console), and its machine: /proc and /sys in place of the ROM
+# BIOS and DOS, and the disk walk.
+leerbau_sources(TERMINAL_SOURCES ${terminal_dir}
+  proc_machine.cpp sys.cpp term_check.cpp term_query.cpp terminal.cpp terminfo.cpp tty.cpp walk.cpp
+  walk_look.cpp worker.cpp)
+add_library(leerbau_terminal STATIC ${console_dir}/keys.cpp ${console_dir}/render.cpp ${TERMINAL_SOURCES})
+target_include_directories(leerbau_terminal PUBLIC ${terminal_dir})
 target_link_libraries(leerbau_terminal PUBLIC leerbau_screen)
 leerbau_system_flags(leerbau_terminal)
 

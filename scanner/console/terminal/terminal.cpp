@@ -36,10 +36,10 @@
 #include <vector>
 
 #include "keys.h"
-#include "linux_machine.h"
 #include "out.h"
 #include "pacing.h"
 #include "platform.h"
+#include "proc_machine.h"
 #include "reason.h"
 #include "render.h"
 #include "sys.h"
@@ -524,7 +524,7 @@ class TerminalConsole : public Console {
     }
 
     std::string program_ = "scanner";
-    LinuxMachine machine_;
+    ProcMachine machine_;
     termios raw_{};
     FoundModes found_;
     std::optional<Renderer> renderer_;

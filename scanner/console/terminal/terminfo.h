@@ -6,14 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace con {
+#include "term_caps.h"
 
-struct TermCaps {
-    // back_color_erase: erased cells take the current background colour.
-    bool bce = false;
-    // repeat_char: CSI n b repeats the last character n times.
-    bool rep = false;
-};
+namespace con {
 
 // The capabilities in a compiled terminfo entry (its file's bytes); none for
 // anything that is not a well-formed entry.

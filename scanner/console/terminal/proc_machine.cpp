@@ -1,4 +1,4 @@
-#include "linux_machine.h"
+#include "proc_machine.h"
 
 #include <dirent.h>
 
@@ -8,7 +8,7 @@
 
 namespace con {
 
-uint8_t LinuxMachine::model_byte() {
+uint8_t ProcMachine::model_byte() {
 #if defined(__x86_64__) || defined(__i386__)
     return 0xFC;
 #else
@@ -16,7 +16,7 @@ uint8_t LinuxMachine::model_byte() {
 #endif
 }
 
-uint16_t LinuxMachine::equipment() {
+uint16_t ProcMachine::equipment() {
     int drives = 0;
     if (DIR* dir = opendir("/sys/block")) {
         while (const dirent* e = readdir(dir)) {
@@ -48,7 +48,7 @@ int16_t conventional_kb_from_iomem(const char* text) {
     return 0;
 }
 
-int16_t LinuxMachine::biosmemory() {
+int16_t ProcMachine::biosmemory() {
     constexpr int16_t kPcConventional = 640;
     std::FILE* fp = std::fopen("/proc/iomem", "r");
     if (fp == nullptr) return kPcConventional;
