@@ -15,8 +15,9 @@ namespace {
 class Recording : public con::Console {
   public:
     std::string log;
+    bool key_waiting = false;
 
-    bool kbhit() override { return note("kbhit", false); }
+    bool kbhit() override { return note("kbhit", key_waiting); }
     int getch() override { return note("getch", 'x'); }
     void delay(unsigned) override { note("delay", 0); }
     void gettime(con::time*) override {}
@@ -47,8 +48,13 @@ TEST(ConsoleLayer, PresentsBeforeEveryWaitAndAtTheEnd) {
         const char* call;
         std::function<void()> run;
         const char* log;
+        bool key_waiting = false;
     } cases[] = {
-        {"getch", [] { con::getch(); }, "present getch"},
+        {"getch", [] { con::getch(); }, "kbhit present getch"},
+        // A key already there is taken without a wait, so without a frame:
+        // a paste of many keys sends one frame once they are gone, not one
+        // a key.
+        {"getch, a key waiting", [] { con::getch(); }, "kbhit getch", true},
         {"delay", [] { con::delay(500); }, "present delay"},
         {"wait_key", [] { con::wait_key(1000); }, "present wait_key"},
         {"walk_disk", [] { con::walk_disk(); }, "present walk_disk"},
@@ -59,6 +65,7 @@ TEST(ConsoleLayer, PresentsBeforeEveryWaitAndAtTheEnd) {
     };
     for (const auto& c : cases) {
         Recording r;
+        r.key_waiting = c.key_waiting;
         con::install(&r);
         c.run();
         con::install(nullptr);

@@ -87,7 +87,10 @@ int kbhit() {
 // then time passes.
 int getch() {
     Console& c = current();
-    c.present();
+    // Only a read that will wait needs the frame out first: keys already
+    // queued (a paste) are taken without a frame each, and the screen goes
+    // out once when they are gone.
+    if (!c.kbhit()) c.present();
     return c.getch();
 }
 void delay(unsigned ms) {
