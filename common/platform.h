@@ -13,7 +13,7 @@
 //
 // Declared without the C library's types, so that a platform without one
 // (freestanding) compiles this header as it is; only the answer below makes
-// a std::string, as info.h does.
+// a std::string, as about.h does.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +55,7 @@ void init_text();
 std::string_view program_name(std::string_view argv0, std::string_view fallback);
 
 // The text that answers the command line before anything else happens, or
-// nothing when the run is to go on: --help and --version as info::answer
+// nothing when the run is to go on: --help and --version as about::answer
 // gives them, with `p`'s usage text. The shared answer.cpp is this for
 // every platform that brings none of its own; one with switches of its own
 // (/? on Windows) or usage texts of its own gives answer.cpp up

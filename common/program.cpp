@@ -1,6 +1,6 @@
 #include "program.h"
 
-#include "info.h"
+#include "about.h"
 #include "out.h"
 #include "platform.h"
 #include "text.h"
@@ -16,7 +16,7 @@ int start(const Program& p, int argc, char** argv) {
     out::set_program_name(name);
     // Answered before the screen or the count file is touched.
     if (const auto answer = platform::answer(p, argc, argv, name)) {
-        return info::print_answer(*answer, name);
+        return about::print_answer(*answer, name);
     }
     const int code = p.run(argc, argv, name);
     // Text for standard output that could not be written (a full disk) has

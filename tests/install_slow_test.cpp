@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "info.h"
+#include "about.h"
 #include "manual_pages.h"
 #include "pty_session.h"
 #include "run_program.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "info.h"
+#include "about.h"
 #include "manual_pages.h"
 #include "run_program.h"
 #include "scanner_usage.h"
@@ -27,7 +27,7 @@ class Package : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new testutil::TempDir;
-        const fs::path src = dir_->path() / ("leerbau-" + std::string(info::kVersion));
+        const fs::path src = dir_->path() / ("leerbau-" + std::string(about::kVersion));
         fs::create_directories(src);
         // The tree as it would be checked out: what git knows of, without the
         // build directories; a plain copy less those where there is no git.
@@ -49,7 +49,7 @@ class Package : public ::testing::Test {
         if (r.status != 0) return;
         for (const auto& e : fs::directory_iterator(dir_->path())) {
             const std::string name = e.path().filename().string();
-            if (name.rfind("leerbau_" + std::string(info::kVersion) + "_", 0) != 0) continue;
+            if (name.rfind("leerbau_" + std::string(about::kVersion) + "_", 0) != 0) continue;
             if (e.path().extension() == ".deb") deb_ = e.path();
             if (e.path().extension() == ".changes") changes_ = e.path();
         }
@@ -89,10 +89,10 @@ TEST_F(Package, ControlFields) {
         std::string value;
     } fields[] = {
         {"Package", "leerbau"},
-        {"Version", std::string(info::kVersion)},
+        {"Version", std::string(about::kVersion)},
         {"Section", "games"},
         {"Priority", "optional"},
-        {"Maintainer", "Leerbau-Scanner Team <" + std::string(info::kContact) + ">"},
+        {"Maintainer", "Leerbau-Scanner Team <" + std::string(about::kContact) + ">"},
     };
     for (const auto& f : fields) {
         EXPECT_EQ(sh("dpkg-deb -f " + q(deb_) + " " + f.field).out, f.value + "\n") << f.field;
@@ -145,7 +145,8 @@ TEST_F(Package, ProgramsAndPagesRunFromTheUnpackedTree) {
         const std::string bin = (root_ / "usr/games" / p.prog).string();
         const auto v = testutil::run(bin, {"--version"}, play.path());
         EXPECT_EQ(v.exit_code, 0);
-        EXPECT_EQ(v.out, std::string(p.prog) + " (Leerbau-Scanner) " + std::string(info::kVersion) +
+        EXPECT_EQ(v.out, std::string(p.prog) + " (Leerbau-Scanner) " +
+                             std::string(about::kVersion) +
                              "\nCopyright (C) 2026 the Leerbau-Scanner authors\n"
                              "Lizenz MIT (Expat) <https://opensource.org/license/mit>, ohne "
                              "Gewährleistung.\n");
@@ -154,7 +155,7 @@ TEST_F(Package, ProgramsAndPagesRunFromTheUnpackedTree) {
         const char* argv[] = {bin.c_str(), "--help", nullptr};
         const auto help = testutil::run(bin, {"--help"}, play.path());
         EXPECT_EQ(help.exit_code, 0);
-        EXPECT_EQ(help.out, info::answer(2, argv, p.prog, p.usage).value_or("?"));
+        EXPECT_EQ(help.out, about::answer(2, argv, p.prog, p.usage).value_or("?"));
         EXPECT_NE(help.out.find(std::string("Aufruf: ") + p.prog), std::string::npos) << help.out;
         // Stripped: no symbol table and no debugging sections (those went to
         // the -dbgsym package).

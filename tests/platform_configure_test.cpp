@@ -58,7 +58,7 @@ TEST(PlatformConfigure, ASharedSourceIsReplacedByName) {
     testutil::TempDir dir;
     write_platform(dir.path() / "p", "toy",
                    "leerbau_platform(COMMON src/common.cpp SETUP src/setup.cpp "
-                   "SCANNER src/scanner.cpp REPLACE common/info.cpp scanner/console/console.cpp)\n"
+                   "SCANNER src/scanner.cpp REPLACE common/about.cpp scanner/console/console.cpp)\n"
                    "foreach(t leerbau_common leerbau_screen)\n"
                    "  get_target_property(s ${t} SOURCES)\n"
                    "  message(STATUS \"${t}: ${s}\")\n"
@@ -68,7 +68,7 @@ TEST(PlatformConfigure, ASharedSourceIsReplacedByName) {
     EXPECT_NE(r.out.find("leerbau_common: answer.cpp;countfile.cpp;out.cpp"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("src/common.cpp"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("info.cpp"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("about.cpp"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("leerbau_screen: cp437.cpp;machine.cpp"), std::string::npos) << r.out;
 
     testutil::TempDir other;

@@ -1,8 +1,8 @@
 // The farewell: a black screen with thanks, the working time and a contact
 // line, left standing when the program has ended.
+#include "about.h"
 #include "author.h"
 #include "clock.h"
-#include "info.h"
 #include "scanner.h"
 
 namespace scanner {
@@ -21,8 +21,8 @@ void my_ende() {
     con::cprintf("Leerbau-Scanner");
     con::textcolor(con::WHITE);
     con::printf("\nDie Arbeitszeit betrug %2d:%02d:%02d\n", t.h, t.m, t.s);
-    con::printf("\nKontakte über Email (Internet): %.*s", static_cast<int>(info::kContact.size()),
-                info::kContact.data());
+    con::printf("\nKontakte über Email (Internet): %.*s", static_cast<int>(about::kContact.size()),
+                about::kContact.data());
     con::printf("\n  \n\n");
 }
 

@@ -1,8 +1,8 @@
 // The standing layout: the double frame, the divider and the information
 // panel on the right.
+#include "about.h"
 #include "author.h"
 #include "draw.h"
-#include "info.h"
 #include "platform.h"
 #include "scanner.h"
 #include "version_line.h"
@@ -11,7 +11,7 @@ namespace scanner {
 
 namespace {
 
-static_assert(info::kVersion.size() <= kVersionMax, "the version must fit the panel");
+static_assert(about::kVersion.size() <= kVersionMax, "the version must fit the panel");
 
 // The frame's walls: columns of the left wall, the divider and the right
 // wall, rows of the top and bottom walls.
@@ -51,7 +51,7 @@ void panel() {
     con::textbackground(con::BROWN);
     text_at(62, 2, "Leerbau-Scanner");
     con::textbackground(con::BLUE);
-    text_at(61, 3, version_line(info::kVersion).c_str());
+    text_at(61, 3, version_line(about::kVersion).c_str());
     // Row 4 names the edition, which the platform gives.
     text_at(61, 4, release_line(platform::edition()).c_str());
     con::gotoxy(63, 5);

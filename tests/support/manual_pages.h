@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "info.h"
+#include "about.h"
 #include "shell_run.h"
 
 namespace testutil {
@@ -33,8 +33,8 @@ inline void expect_pages_render(const std::filesystem::path& man6, const std::st
         EXPECT_EQ(r.status, 0) << r.out;
         for (const std::string& text :
              {std::string(p.name_line), std::string("BESCHREIBUNG"),
-              "Leerbau-Scanner " + std::string(info::kVersion), data_dir + "/leerbau.1",
-              std::string(p.topic), std::string("(Expat)"), std::string(info::kContact)}) {
+              "Leerbau-Scanner " + std::string(about::kVersion), data_dir + "/leerbau.1",
+              std::string(p.topic), std::string("(Expat)"), std::string(about::kContact)}) {
             EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
         }
         EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <ctime>
 
-#include "info.h"
+#include "about.h"
 #include "page_console.h"
 #include "page_storage.h"
 #include "page_usage.h"
@@ -137,7 +137,7 @@ void greeting() {
     grey_on_black();
     con::clrscr();
     say("Leerbau-Scanner ");
-    say(info::kVersion);
+    say(about::kVersion);
     say(" im Browser\n");
     say(kCommands);
     say("\n");
@@ -195,7 +195,7 @@ bool answered(Argv& a, const char* usage) {
             a.ptrs[1] = a.words[1].data();
         }
     }
-    const auto text = info::answer(a.argc(), a.ptrs.data(), a.words[0], usage);
+    const auto text = about::answer(a.argc(), a.ptrs.data(), a.words[0], usage);
     if (text) say(*text);
     return text.has_value();
 }

@@ -4,8 +4,8 @@
 // that takes no arguments (SETUP) must not run because the question came
 // second. The help texts are Windows' own (usage_win.h), which name SCANNER
 // and LEERBAU.1 and list /?.
+#include "about.h"
 #include "args.h"
-#include "info.h"
 #include "platform.h"
 #include "program.h"
 #include "usage_win.h"
@@ -19,10 +19,10 @@ std::optional<std::string> answer(const program::Program& p, int argc, const cha
     for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
         if (win::asks_for_help(argv[i])) {
             const char* const help[] = {argv[0], "--help", nullptr};
-            return info::answer(2, help, name, usage);
+            return about::answer(2, help, name, usage);
         }
     }
-    return info::answer(argc, argv, name, usage);
+    return about::answer(argc, argv, name, usage);
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "info.h"
+#include "about.h"
 #include "wtext.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +34,7 @@ const Program kPrograms[] = {
 // The version as four numbers, from "1.0" and the like.
 std::vector<WORD> version_numbers() {
     std::vector<WORD> v;
-    const std::string s(info::kVersion);
+    const std::string s(about::kVersion);
     size_t at = 0;
     while (at <= s.size() && v.size() < 4) {
         v.push_back(static_cast<WORD>(std::stoi(s.substr(at))));
@@ -84,8 +84,8 @@ TEST(ResourcesWin, VersionAndGermanNames) {
         EXPECT_EQ(translation[1], 1200) << "Unicode";
 
         EXPECT_EQ(text_of(block, "FileDescription"), p.description);
-        EXPECT_EQ(text_of(block, "FileVersion"), std::string(info::kVersion));
-        EXPECT_EQ(text_of(block, "ProductVersion"), std::string(info::kVersion));
+        EXPECT_EQ(text_of(block, "FileVersion"), std::string(about::kVersion));
+        EXPECT_EQ(text_of(block, "ProductVersion"), std::string(about::kVersion));
         EXPECT_EQ(text_of(block, "ProductName"), "Leerbau-Scanner");
         EXPECT_EQ(text_of(block, "OriginalFilename"), p.exe);
         EXPECT_EQ(text_of(block, "LegalCopyright"),

@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
+#include "about.h"
 #include "args.h"
 #include "countfile.h"
 #include "countfile_write_win.h"
 #include "files.h"
-#include "info.h"
 #include "setup.h"
 #include "usage_win.h"
 #include "wtext.h"
@@ -175,7 +175,7 @@ TEST(SetupWin, SlashQuestionMarkAnswersWithTheHelpAndNothingElse) {
                     {"SCANNER.EXE", "SCANNER", win::kScannerUsage}};
     for (const auto& p : programs) {
         const char* const ask[] = {p.name, "--help", nullptr};
-        const std::string help = as_redirected(info::answer(2, ask, p.name, p.usage).value());
+        const std::string help = as_redirected(about::answer(2, ask, p.name, p.usage).value());
         EXPECT_EQ(help.find("leerbau-scanner "), std::string::npos) << "the Linux name";
         for (const wchar_t* args : {L" /?", L" -?", L" /help", L" /HELP", L" /Help", L" -h /?",
                                     L" x /help", L" --help"}) {

@@ -1,12 +1,14 @@
-// --help and --version, as every Linux program answers them: only as the
-// whole first argument, on standard output, before anything else happens.
+// What the programs tell about themselves: the release, where to report a
+// fault, and the answers to --help and --version, given as every Linux
+// program gives them: only to the whole first argument, on standard output,
+// before anything else happens.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace info {
+namespace about {
 
 // The release, as the panel, --version and the manual pages show it.
 inline constexpr std::string_view kVersion = LEERBAU_VERSION;
@@ -26,4 +28,4 @@ std::optional<std::string> answer(int argc, const char* const* argv, std::string
 // written whole (a full disk).
 int print_answer(std::string_view text, std::string_view name);
 
-}  // namespace info
+}  // namespace about

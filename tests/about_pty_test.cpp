@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "info.h"
+#include "about.h"
 #include "platform.h"
 #include "pty_session.h"
 #include "run_program.h"
@@ -42,8 +42,8 @@ TEST(Info, OnlyTheWholeFirstArgumentIsAnswered) {
         // system path: an argv[0] as text, never opened.
         args.insert(args.begin(), "/x/leerbau-scanner");
         args.push_back(nullptr);
-        return info::answer(static_cast<int>(args.size()) - 1, args.data(), "leerbau-scanner",
-                            usage);
+        return about::answer(static_cast<int>(args.size()) - 1, args.data(), "leerbau-scanner",
+                             usage);
     };
     EXPECT_EQ(ask({"--help"}),
               "Aufruf: leerbau-scanner [-h]\n"

@@ -1,8 +1,8 @@
-#include "info.h"
+#include "about.h"
 
 #include "out.h"
 
-namespace info {
+namespace about {
 
 std::optional<std::string> answer(int argc, const char* const* argv, std::string_view name,
                                   std::string_view usage) {
@@ -35,4 +35,4 @@ int print_answer(std::string_view text_utf8, std::string_view name) {
     return out::write(text_utf8) ? 0 : 1;
 }
 
-}  // namespace info
+}  // namespace about
