@@ -30,6 +30,24 @@ std::optional<std::string> answer(int argc, const char* const* argv, std::string
     return out;
 }
 
+bool is_help_switch(std::string_view arg) {
+    std::string lower(arg);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "/?" || lower == "-?" || lower == "/help";
+}
+
+std::optional<std::string> answer_with_help_switches(int argc, const char* const* argv,
+                                                     std::string_view name,
+                                                     std::string_view usage) {
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+        if (is_help_switch(argv[i])) {
+            const char* const help[] = {argv[0], "--help", nullptr};
+            return answer(2, help, name, usage);
+        }
+    }
+    return answer(argc, argv, name, usage);
+}
+
 int print_answer(std::string_view text_utf8, std::string_view name) {
     out::set_program_name(name);
     return out::write(text_utf8) ? 0 : 1;

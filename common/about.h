@@ -23,6 +23,16 @@ inline constexpr std::string_view kContact = "leerbau-scanner@example.org";
 std::optional<std::string> answer(int argc, const char* const* argv, std::string_view name,
                                   std::string_view usage);
 
+// Whether `arg` is one of the help switches that DOS and Windows programs
+// answer: "/?", "-?" or "/help", in any case.
+bool is_help_switch(std::string_view arg);
+
+// answer() for a platform whose programs also take the help switches, and
+// wherever they stand on the command line: a program that takes no
+// arguments (setup) must not run because the question came second.
+std::optional<std::string> answer_with_help_switches(int argc, const char* const* argv,
+                                                     std::string_view name, std::string_view usage);
+
 // Writes `text` to standard output in the locale's encoding. Returns the
 // exit code: 0, or 1 with a line on standard error when it could not be
 // written whole (a full disk).

@@ -1,6 +1,8 @@
 // The scanner's start-up messages and setup's lines on DOS: standard output
 // redirected into a file of D: and read here, byte for byte (code page 437,
 // CR LF), with the exit code, and the screen left as it was (nothing drawn).
+#include "about.h"
+#include "dos/src/usage_dos.h"
 #include "dos_run.h"
 
 namespace {
@@ -11,8 +13,17 @@ struct Case {
     const char* name;
     const char* command;               // run from C:
     std::optional<std::string> count;  // LEERBAU.1's content; nullopt: no file
-    const char* out;                   // UTF-8
+    std::string out;                   // UTF-8
 };
+
+// The help as `name` answers /?: its usage text, then where to report a
+// fault, with DOS's line ends.
+std::string help(const char* usage, const char* name) {
+    const char* const argv[] = {name, "--help", nullptr};
+    std::string lf = *about::answer(2, argv, name, usage), crlf;
+    for (const char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return crlf;
+}
 
 const Case kCases[] = {
     {"ScannerDelivered", "SCANNER.COM > D:\\OUT.TXT", std::nullopt,
@@ -26,6 +37,12 @@ const Case kCases[] = {
      "\r\nSETUP wurde auf diesen Rechner schon durchgeführt\r\n"},
     {"SetupNoNumber", "SETUP.COM > D:\\OUT.TXT", "x\r\n",
      "\r\nSETUP wurde auf diesen Rechner schon durchgeführt\r\n"},
+    // DOS's own way to ask for the help: answered, nothing else done (setup
+    // leaves the delivered file as it is).
+    {"ScannerSlashQuestion", "SCANNER.COM /? > D:\\OUT.TXT", "7\r\n",
+     help(kScannerUsage, "SCANNER")},
+    {"SetupSlashQuestionSecond", "SETUP.COM x /? > D:\\OUT.TXT", std::nullopt,
+     help(kSetupUsage, "SETUP")},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {

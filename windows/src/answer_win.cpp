@@ -5,7 +5,6 @@
 // second. The help texts are Windows' own (usage_win.h), which name SCANNER
 // and LEERBAU.1 and list /?.
 #include "about.h"
-#include "args.h"
 #include "platform.h"
 #include "program.h"
 #include "usage_win.h"
@@ -16,13 +15,7 @@ std::optional<std::string> answer(const program::Program& p, int argc, const cha
                                   std::string_view name) {
     const std::string_view usage =
         p.fallback_name == "setup" ? win::kSetupUsage : win::kScannerUsage;
-    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-        if (win::asks_for_help(argv[i])) {
-            const char* const help[] = {argv[0], "--help", nullptr};
-            return about::answer(2, help, name, usage);
-        }
-    }
-    return about::answer(argc, argv, name, usage);
+    return about::answer_with_help_switches(argc, argv, name, usage);
 }
 
 }  // namespace platform

@@ -19,10 +19,4 @@ Args::Args() {
     ptrs_.push_back(nullptr);
 }
 
-bool asks_for_help(std::string_view arg) {
-    std::string lower(arg);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower == "/?" || lower == "-?" || lower == "/help";
-}
-
 }  // namespace win

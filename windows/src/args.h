@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace win {
@@ -19,9 +18,5 @@ class Args {
     std::vector<std::string> args_;
     std::vector<char*> ptrs_;
 };
-
-// Whether `arg` is one of the ways a Windows user asks a program for its
-// help: /?, -? or /help, in any case (/HELP, /Help).
-bool asks_for_help(std::string_view arg);
 
 }  // namespace win
