@@ -11,8 +11,8 @@
 namespace {
 
 TEST(HelpSwitch, AnsweredAsHelpWhereverItStands) {
-    const std::string help = *about::answer(2, std::vector<const char*>{"T", "--help"}.data(), "T",
-                                            "Aufruf: %s\n");
+    const std::string help =
+        *about::answer(2, std::vector<const char*>{"T", "--help"}.data(), "T", "Aufruf: %s\n");
     const struct {
         std::vector<const char*> args;  // after the program's own name
         bool helps;
@@ -23,7 +23,9 @@ TEST(HelpSwitch, AnsweredAsHelpWhereverItStands) {
         {{"/HELP"}, true},
         {{"/Help"}, true},
         {{"--help"}, true},
-        {{"-h", "/?"}, true},  // second: setup takes no arguments and must not run
+        {{"-h", "/?"}, true},  // second: setup takes
+                               // no arguments and
+                               // must not run
         {{"x", "y", "-?"}, true},
         {{"/h"}, false},
         {{"?"}, false},
