@@ -206,8 +206,9 @@ inline Ref finished_scan(const Clock& c, const std::string& count,
     r.text(3, 3, "Systemanalyse [...............]", LIGHTGRAY, BLUE);
     r.text(35, 3, "ok", LIGHTGRAY, BLUE);
     for (int row : {8, 13}) {
-        r.text(12, row - 2, (row == 8 ? "1" : "2") + std::string(". Suche nach Leerbau-Chips:"),
-               WHITE, BLUE);
+        r.text(12, row - 2,
+               row == 8 ? "1. Suche nach Leerbau-Chips:" : "2. Suche nach Leerbau-Chips:", WHITE,
+               BLUE);
         r.text(6, row, "0% ", WHITE, BLUE);
         r.repeat(9, row, " ", 35, WHITE, RED);
         r.text(44, row, " 100%", WHITE, BLUE);

@@ -35,7 +35,8 @@ std::string json_screen(const Cells& r) {
         std::string attrs;
         for (int col = 1; col <= con::kCols; ++col) {
             text::append_utf8(line, con::cp437_to_unicode(r.at(col, row).ch));
-            attrs += (col > 1 ? "," : "") + std::to_string(r.at(col, row).attr);
+            if (col > 1) attrs += ',';
+            attrs += std::to_string(r.at(col, row).attr);
         }
         out += (row > 1 ? ",\n  " : "\n  ");
         out += "{\"text\": " + json_string(line) + ", \"attrs\": [" + attrs + "]}";
