@@ -28,7 +28,7 @@ class Sink {
     size_t n_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     char sign = 0;  // '+' or ' ' in front of a non-negative number, or none
@@ -38,7 +38,7 @@ struct Spec {
 
 // `digits` (most significant first, `len` of them) with a sign, padded to
 // the width; a precision asks for at least that many digits.
-void emit_number(Sink& out, const Spec& s, char sign, const char* digits, int len) {
+void emit_number(Sink& out, const Conversion& s, char sign, const char* digits, int len) {
     const int zeros = s.precision > len ? s.precision - len : 0;
     const int body = len + zeros + (sign != 0 ? 1 : 0);
     const int fill = s.width > body ? s.width - body : 0;
@@ -52,7 +52,8 @@ void emit_number(Sink& out, const Spec& s, char sign, const char* digits, int le
     if (s.left) out.pad(' ', fill);
 }
 
-void emit_unsigned(Sink& out, const Spec& s, char sign, uint32_t v, unsigned base, bool upper) {
+void emit_unsigned(Sink& out, const Conversion& s, char sign, uint32_t v, unsigned base,
+                   bool upper) {
     char tmp[12];
     int len = 0;
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -68,7 +69,7 @@ void emit_unsigned(Sink& out, const Spec& s, char sign, uint32_t v, unsigned bas
     emit_number(out, s, sign, digits, len);
 }
 
-void emit_text(Sink& out, const Spec& s, const char* text) {
+void emit_text(Sink& out, const Conversion& s, const char* text) {
     if (text == nullptr) text = "(null)";
     int len = 0;
     while (text[len] != '\0' && (s.precision < 0 || len < s.precision)) ++len;
@@ -88,7 +89,7 @@ int vformat(char* buf, size_t cap, const char* fmt, va_list ap) {
             continue;
         }
         const char* start = p++;
-        Spec s;
+        Conversion s;
         for (;; ++p) {
             if (*p == '-') {
                 s.left = true;
@@ -161,7 +162,7 @@ int vformat(char* buf, size_t cap, const char* fmt, va_list ap) {
             case 'c': {
                 const char c = static_cast<char>(va_arg(ap, int));
                 const char one[2] = {c, '\0'};
-                Spec cs = s;
+                Conversion cs = s;
                 cs.precision = -1;
                 if (c == '\0') {
                     // A zero byte is a character too; emit_text would stop at it.

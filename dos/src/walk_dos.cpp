@@ -40,11 +40,11 @@ void set_dta(Dta* dta) {
     rt::intr<0x21>(r);
 }
 
-bool find(uint16_t function, const char* spec) {
+bool find(uint16_t function, const char* pattern) {
     rt::Regs r;
     r.ax = function;
     r.cx = kSearchAll;
-    r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(spec));
+    r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pattern));
     rt::intr<0x21>(r);
     return !r.carry;
 }
