@@ -128,13 +128,16 @@ bool is_shell(const fs::path& file) {
     return first.rfind("#!", 0) == 0 && first.find("sh") != std::string::npos;
 }
 
+// The lines below are text for the check to read, never run: their paths
+// are opened, linked or written by nothing.
 TEST(TestPaths, TheCheckSeesWhatLeavesTheFolder) {
     const struct {
         const char* line;
         Lang lang;
         size_t found;
     } cases[] = {
-        {R"(fs::create_symlink("/etc/passwd", dir / "leerbau.1");)", Lang::cpp, 1},
+        // system path: text for the check, a target that does not exist.
+        {R"(fs::create_symlink("/nowhere/target", dir / "leerbau.1");)", Lang::cpp, 1},
         {R"(const int fd = open("/dev/sda", O_WRONLY);)", Lang::cpp, 1},
         {R"(std::ofstream(std::filesystem::temp_directory_path() / "fixed") << 1;)", Lang::cpp, 1},
         {R"(const char* home = std::getenv("HOME");)", Lang::cpp, 1},
