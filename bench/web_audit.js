@@ -40,17 +40,9 @@ async function lighthouse(b, formFactor) {
 }
 
 async function shift(b, what, device) {
-    const page = await h.blank(b, () => {
-        window.__shift = 0;
-        new PerformanceObserver((list) => {
-            for (const e of list.getEntries()) if (!e.hadRecentInput) window.__shift += e.value;
-        }).observe({ type: 'layout-shift', buffered: true });
-    });
-    await device(page);
-    await page.goto(b.url);
-    await h.atPrompt(page);
+    const page = await h.loadCountingShifts(b, device);
     await new Promise((r) => setTimeout(r, 1000));
-    console.log(`layout shift while loading, ${what}: ${(await page.evaluate(() => window.__shift)).toFixed(4)}`);
+    console.log(`layout shift while loading, ${what}: ${(await h.layoutShift(page)).toFixed(4)}`);
     await page.close();
 }
 

@@ -19,21 +19,6 @@ const DEVICES = [
     ['a Pixel 5', (page) => page.emulate(puppeteer.KnownDevices['Pixel 5'])],
 ];
 
-// The page loaded on `device`, with the layout shifts counted from the
-// start.
-async function load(device) {
-    const page = await h.blank(b, () => {
-        window.__shift = 0;
-        new PerformanceObserver((list) => {
-            for (const e of list.getEntries()) if (!e.hadRecentInput) window.__shift += e.value;
-        }).observe({ type: 'layout-shift', buffered: true });
-    });
-    await device(page);
-    await page.goto(b.url);
-    await h.atPrompt(page);
-    return page;
-}
-
 // What axe finds: its violations, and the checks it leaves for review.
 async function axe(page) {
     await page.evaluate(axeSource);
@@ -46,7 +31,7 @@ async function axe(page) {
 
 test('axe-core finds nothing to mend nor to review, at the prompt and in the menu', async () => {
     for (const [what, device] of DEVICES) {
-        const page = await load(device);
+        const page = await h.loadCountingShifts(b, device);
         assert.deepEqual(await axe(page), { violations: [], incomplete: [] }, `${what}, the prompt`);
         await h.command(page, 'setup', 10000);
         await page.keyboard.type('scanner -h');
@@ -68,9 +53,9 @@ test('axe-core finds nothing to mend nor to review, at the prompt and in the men
 
 test('nothing moves while the page loads; every target 44 px square, every key legible', async () => {
     for (const [what, device] of DEVICES) {
-        const page = await load(device);
+        const page = await h.loadCountingShifts(b, device);
         await new Promise((r) => setTimeout(r, 500));
-        const shift = await page.evaluate(() => window.__shift);
+        const shift = await h.layoutShift(page);
         assert.ok(shift <= 0.001, `${what}: layout shift ${shift}`);
         const small = await page.evaluate(() => [...document.querySelectorAll('#softkeys button, #menu button')]
             .map((el) => {

@@ -187,6 +187,26 @@ async function waitFor(page, fn, arg, timeout = 15000) {
     await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
 }
 
+// A new page of `b` at the prompt on `device` (a function that sets the
+// page's viewport or emulation), with the layout shifts counted from the
+// start: layoutShift(page) reads their sum.
+async function loadCountingShifts(b, device) {
+    const page = await blank(b, () => {
+        window.__shift = 0;
+        new PerformanceObserver((list) => {
+            for (const e of list.getEntries()) if (!e.hadRecentInput) window.__shift += e.value;
+        }).observe({ type: 'layout-shift', buffered: true });
+    });
+    await device(page);
+    await page.goto(b.url);
+    await atPrompt(page);
+    return page;
+}
+
+function layoutShift(page) {
+    return page.evaluate(() => window.__shift);
+}
+
 async function atPrompt(page, timeout) {
     await waitFor(page, () => window.leerbau && window.leerbau.state() === 'prompt', undefined,
                   timeout);
@@ -281,6 +301,6 @@ async function differences(page, ref, varying) {
 }
 
 module.exports = {
-    PROMPT, site, chromiumPath, assert, launch, withBrowser, browserForFile, blank, open, waitFor, atPrompt, rows, showing, command, output, storedCountFile,
+    PROMPT, site, chromiumPath, assert, launch, withBrowser, browserForFile, blank, open, waitFor, atPrompt, loadCountingShifts, layoutShift, rows, showing, command, output, storedCountFile,
     referenceScreens, differences,
 };
