@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decoys.h"
+#include "messages.h"
 #include "pty_session.h"
 #include "run_program.h"
 #include "scan_progress.h"
@@ -382,15 +383,7 @@ TEST_F(Scanner, CtrlZStopsAndContinueRepaintsTheWholeScreen) {
 // has been given back, on a line of its own below the blinking name, and
 // the exit code says so.
 TEST_F(Scanner, FarewellNotWritten) {
-    const struct {
-        const char* name;
-        bool broken_pipe;
-        const char* reason;
-    } cases[] = {
-        {"a full disk", false, "kein Platz mehr auf dem Datenträger"},
-        {"a pipe nobody reads", true, "der Empfänger liest nicht mehr"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : said::kLostOutputs) {
         SCOPED_TRACE(c.name);
         auto o = opts();
         if (c.broken_pipe) {

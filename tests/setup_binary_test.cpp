@@ -406,15 +406,7 @@ TEST_F(SetupBinary, ScannerAcceptsWhatSetupWrote) {
 // SIGPIPE ends setup after its work): the count is written all the same,
 // the exit code says so, and the lost message is told on standard error.
 TEST_F(SetupBinary, MessageNotWritten) {
-    const struct {
-        const char* name;
-        bool broken_pipe;
-        const char* reason;
-    } cases[] = {
-        {"a full disk", false, "kein Platz mehr auf dem Datenträger"},
-        {"a pipe nobody reads", true, "der Empfänger liest nicht mehr"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : said::kLostOutputs) {
         SCOPED_TRACE(c.name);
         write_file(count_file(), "99\n");
         testutil::TempDir logs;

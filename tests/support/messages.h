@@ -51,4 +51,16 @@ inline const std::string kSwapped =
 inline const std::string kWaitingForLock =
     "\nSETUP wartet auf ein anderes Programm, das LEERBAU.1 gesperrt hält (Strg-C bricht ab)\n";
 
+// Standard output that cannot take the programs' last words, and the
+// German reason each program names on standard error for it.
+struct LostOutput {
+    const char* name;
+    bool broken_pipe;  // a pipe whose reader has gone, else a full disk
+    const char* reason;
+};
+inline constexpr LostOutput kLostOutputs[] = {
+    {"a full disk", false, "kein Platz mehr auf dem Datenträger"},
+    {"a pipe nobody reads", true, "der Empfänger liest nicht mehr"},
+};
+
 }  // namespace said
